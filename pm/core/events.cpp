@@ -1,0 +1,71 @@
+// What the display reports, turned into the messages a program sees.
+#include "pm/core/accelerator.h"
+#include "pm/core/window.h"
+
+namespace pm::core {
+namespace {
+
+// Pointer positions come native (y down from the top); messages carry them platform style.
+MPARAM pointerParam(const Window& w, int x, int y) {
+    return MPFROM2SHORT(static_cast<SHORT>(x), static_cast<SHORT>(w.cy - 1 - y));
+}
+
+}  // namespace
+
+void State::pointerButton(HWND hwnd, int button, bool down, int x, int y) {
+    Window* w = find(hwnd);
+    if (!w || button != 1) return;
+    // A disabled window takes no input; a release still ends a press it saw.
+    if (down && !w->enabled) return;
+    post(hwnd, down ? WM_BUTTON1DOWN : WM_BUTTON1UP, pointerParam(*w, x, y), MPVOID);
+}
+
+void State::pointerMotion(HWND hwnd, int x, int y) {
+    Window* w = find(hwnd);
+    if (!w) return;
+    // Only the latest position matters: replace a move that waits still.
+    if (!queue.empty() && queue.back().hwnd == hwnd && queue.back().msg == WM_MOUSEMOVE) {
+        queue.back().mp1 = pointerParam(*w, x, y);
+        return;
+    }
+    post(hwnd, WM_MOUSEMOVE, pointerParam(*w, x, y), MPVOID);
+}
+
+void State::key(HWND hwnd, uint32_t codepoint, ULONG virtualKey, ULONG modifiers) {
+    Window* frame = frameOf(*this, hwnd);
+    if (!frame || !frame->enabled) return;
+    // The frame's accelerator table turns matching keys into commands before anyone sees them.
+    if (const ACCEL* accel = matchAccelerator(frame->accelerators, codepoint, virtualKey, modifiers)) {
+        const ULONG msg = (accel->fs & AF_SYSCOMMAND) ? WM_SYSCOMMAND : (accel->fs & AF_HELP) ? WM_HELP : WM_COMMAND;
+        post(frame->hwnd, msg, MPFROMSHORT(accel->cmd), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        return;
+    }
+    post(frame->hwnd, WM_CHAR, MPFROM2SHORT(0, static_cast<USHORT>(modifiers)),
+         MPFROM2SHORT(static_cast<USHORT>(codepoint), static_cast<USHORT>(virtualKey)));
+}
+
+void State::closeRequested(HWND frame) {
+    if (find(frame)) post(frame, WM_CLOSE, MPVOID, MPVOID);
+}
+
+void State::exposed(HWND hwnd) {
+    if (Window* w = find(hwnd)) invalidate(*w);
+}
+
+void State::extentsChanged(HWND hwnd) {
+    Window* frame = find(hwnd);
+    if (!frame || frame->kind != WidgetKind::Frame) return;
+    const Extents now = driver().frameExtents(hwnd);
+    if (now == frame->extents) return;
+    frame->extents = now;
+    layoutClient(*this, *frame);
+}
+
+void State::messageArrived(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) {
+    // Another program's parameters are plain numbers: only messages that take them as such
+    // are let in.
+    if (!acceptsForeignMessage(msg) || !find(hwnd)) return;
+    post(hwnd, msg, MPFROMLONG(mp1), MPFROMLONG(mp2));
+}
+
+}  // namespace pm::core

@@ -1,0 +1,305 @@
+// What programs rely on the window layer for, on the simulated desktop.
+#include "pm/pm.h"
+#include "pm/sim/desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using pm::sim::Event;
+using Kind = pm::sim::Event::Kind;
+
+namespace {
+
+struct Seen {
+    HWND hwnd;
+    ULONG msg;
+    ULONG mp1;
+    ULONG mp2;
+};
+std::vector<Seen>* seen = nullptr;
+MRESULT eraseAnswer = MRFROMLONG(TRUE);
+
+// A client procedure that records what reaches it and leaves the rest to the layer.
+MRESULT EXPENTRY recordingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (seen && msg != WM_PAINT && msg != WM_SIZE) seen->push_back({hwnd, msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+    if (msg == WM_ERASEBACKGROUND) return eraseAnswer;
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+class Layer : public testing::Test {
+protected:
+    pm::sim::Desktop desktop;
+    std::vector<Seen> messages;
+    HAB hab = NULLHANDLE;
+    HMQ hmq = NULLHANDLE;
+    HWND frame = NULLHANDLE;
+    HWND client = NULLHANDLE;
+
+    void SetUp() override {
+        seen = &messages;
+        eraseAnswer = MRFROMLONG(TRUE);
+        pm::useDriver(desktop.connect());
+        hab = WinInitialize(0);
+        ASSERT_NE(hab, NULLHANDLE);
+        hmq = WinCreateMsgQueue(hab, 0);
+        ASSERT_TRUE(WinRegisterClass(hab, "testWindow", recordingProc, 0, 0));
+    }
+    void TearDown() override {
+        seen = nullptr;
+        if (hab != NULLHANDLE) {
+            WinDestroyMsgQueue(hmq);
+            WinTerminate(hab);
+        }
+    }
+    void makeFrame(ULONG flags = FCF_TITLEBAR | FCF_DLGBORDER | FCF_TASKLIST) {
+        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "testWindow", "Test", 0, NULLHANDLE, 1, &client);
+        ASSERT_NE(frame, NULLHANDLE);
+        ASSERT_NE(client, NULLHANDLE);
+        WinSetWindowPos(frame, HWND_TOP, 0, 0, 240, 80, SWP_SIZE | SWP_MOVE | SWP_SHOW);
+    }
+    // Runs the loop until WM_QUIT; returns the messages dispatched, by id.
+    std::vector<ULONG> loop() {
+        std::vector<ULONG> ids;
+        QMSG qmsg;
+        while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
+            if (qmsg.msg != WM_PAINT) ids.push_back(qmsg.msg);
+            WinDispatchMsg(hab, &qmsg);
+        }
+        return ids;
+    }
+    std::vector<ULONG> seenIds(ULONG msg) const {
+        std::vector<ULONG> out;
+        for (const auto& m : messages)
+            if (m.msg == msg) out.push_back(m.mp1);
+        return out;
+    }
+};
+
+TEST_F(Layer, PostedMessagesComeBeforeTimersAndQuitEndsTheLoop) {
+    makeFrame();
+    WinStartTimer(hab, client, 7, 100);
+    desktop.at(300, [this](pm::sim::Desktop&) {
+        WinPostMsg(client, WM_USER + 1, MPVOID, MPVOID);
+        WinPostMsg(client, WM_QUIT, MPVOID, MPVOID);
+        WinPostMsg(client, WM_USER + 2, MPVOID, MPVOID);
+    });
+    // At 300 ms the timer is due as well; the posted messages win, and WM_QUIT stops the loop
+    // before the message posted after it and before the timer.
+    const auto ids = loop();
+    EXPECT_EQ(ids, (std::vector<ULONG>{WM_TIMER, WM_TIMER, WM_USER + 1})) << ids.size();
+    QMSG qmsg;
+    ASSERT_TRUE(WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0));
+    EXPECT_EQ(qmsg.msg, ULONG{WM_USER + 2});
+}
+
+TEST_F(Layer, TimersTickUntilStoppedAndRestartWithANewPeriod) {
+    makeFrame();
+    EXPECT_EQ(WinStartTimer(hab, client, 9, 100), 9u);
+    EXPECT_EQ(WinStartTimer(hab, client, 9, 250), 9u);  // restarts: the first tick is 250 ms away
+    EXPECT_EQ(WinStartTimer(hab, NULLHANDLE, 9, 100), 0u);
+    desktop.at(900, [this](pm::sim::Desktop&) { WinPostMsg(client, WM_QUIT, MPVOID, MPVOID); });
+    std::vector<uint64_t> ticks;
+    QMSG qmsg;
+    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
+        if (qmsg.msg != WM_TIMER) continue;
+        ticks.push_back(desktop.now());
+        EXPECT_EQ(SHORT1FROMMP(qmsg.mp1), 9);
+        if (ticks.size() == 3) {
+            EXPECT_TRUE(WinStopTimer(hab, client, 9));
+        }
+    }
+    EXPECT_EQ(ticks, (std::vector<uint64_t>{250, 500, 750}));
+    EXPECT_FALSE(WinStopTimer(hab, client, 9));
+}
+
+TEST_F(Layer, FrameHandsCommandsAndCloseToItsClient) {
+    makeFrame();
+    WinPostMsg(frame, WM_COMMAND, MPFROMSHORT(42), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+    desktop.closeAt(10);
+    const auto ids = loop();
+    EXPECT_EQ(seenIds(WM_COMMAND), (std::vector<ULONG>{42}));
+    // The close request reaches the client as WM_CLOSE, whose default processing quits.
+    ASSERT_EQ(seenIds(WM_CLOSE).size(), 1u);
+}
+
+TEST_F(Layer, FrameMinimisesOnSysCommand) {
+    makeFrame();
+    desktop.postAt(10, 1, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    desktop.postAt(20, FID_CLIENT, WM_QUIT, 0, 0);
+    loop();
+    ASSERT_EQ(desktop.journal(Kind::Minimized).size(), 1u);
+    EXPECT_EQ(desktop.journal(Kind::Minimized)[0].hwnd, frame);
+}
+
+TEST_F(Layer, ForeignMessagesWithPointerParametersAreDropped) {
+    makeFrame();
+    desktop.postAt(10, FID_CLIENT, WM_CREATE, 0x1234, 0);          // would carry a pointer
+    desktop.postAt(10, FID_CLIENT, WM_ERASEBACKGROUND, 0x1234, 0);  // likewise
+    desktop.postAt(10, FID_CLIENT, WM_USER + 5, 0xFFFFFFFF, 3);
+    desktop.postAt(10, FID_CLIENT, WM_COMMAND, 5, 6);
+    desktop.postAt(20, FID_CLIENT, WM_QUIT, 0, 0);
+    messages.clear();
+    const auto ids = loop();
+    EXPECT_EQ(ids, (std::vector<ULONG>{WM_USER + 5, WM_COMMAND}));
+    EXPECT_TRUE(seenIds(WM_CREATE).empty());
+    EXPECT_EQ(seenIds(WM_USER + 5), (std::vector<ULONG>{0xFFFFFFFFu}));
+    EXPECT_EQ(seenIds(WM_COMMAND), (std::vector<ULONG>{5}));
+}
+
+TEST_F(Layer, EraseBackgroundAnsweredTruePaintsTheClient) {
+    makeFrame();
+    WinPostMsg(client, WM_QUIT, MPVOID, MPVOID);
+    desktop.at(5, [this](pm::sim::Desktop&) { WinPostMsg(client, WM_QUIT, MPVOID, MPVOID); });
+    loop();  // takes the first WM_QUIT at once: nothing painted yet
+    EXPECT_EQ(desktop.windowByHandle(client)->paints, 0);
+    loop();  // paints while waiting for the second
+    EXPECT_EQ(desktop.windowByHandle(client)->paints, 1);
+    EXPECT_EQ(desktop.windowByHandle(client)->lastPaint.kind, pm::WidgetKind::Client);
+    EXPECT_EQ(seenIds(WM_ERASEBACKGROUND).size(), 1u);
+}
+
+TEST_F(Layer, EraseBackgroundAnsweredFalseLeavesTheClientToItself) {
+    eraseAnswer = MRFROMLONG(FALSE);
+    makeFrame();
+    desktop.at(5, [this](pm::sim::Desktop&) { WinPostMsg(client, WM_QUIT, MPVOID, MPVOID); });
+    loop();
+    EXPECT_EQ(seenIds(WM_ERASEBACKGROUND).size(), 1u);
+    EXPECT_EQ(desktop.windowByHandle(client)->paints, 0);
+}
+
+TEST_F(Layer, PushButtonReportsAClickToItsOwnerUnlessDisabled) {
+    makeFrame();
+    const HWND button = WinCreateWindow(client, WC_BUTTON, "~Go", WS_VISIBLE, 10, 10, 100, 30, client, HWND_TOP, 77,
+                                        nullptr, nullptr);
+    ASSERT_EQ(WinWindowFromID(client, 77), button);
+    EXPECT_EQ(WinWindowFromID(client, 78), NULLHANDLE);
+    desktop.clickAt(10, 77);
+    desktop.at(20, [button](pm::sim::Desktop&) { WinEnableWindow(button, FALSE); });
+    desktop.clickAt(30, 77);
+    desktop.at(40, [button](pm::sim::Desktop&) { WinEnableWindow(button, TRUE); });
+    desktop.clickAt(50, 77);
+    desktop.postAt(60, FID_CLIENT, WM_QUIT, 0, 0);
+    loop();
+    const auto commands = seenIds(WM_COMMAND);
+    EXPECT_EQ(commands, (std::vector<ULONG>{77, 77}));
+    for (const auto& m : messages)
+        if (m.msg == WM_COMMAND) {
+            EXPECT_EQ(m.mp2, ULONG(CMDSRC_PUSHBUTTON | (TRUE << 16)));
+        }
+}
+
+TEST_F(Layer, PushButtonShowsPressedWhileHeld) {
+    makeFrame();
+    WinCreateWindow(client, WC_BUTTON, "~Go", WS_VISIBLE, 10, 10, 100, 30, client, HWND_TOP, 77, nullptr, nullptr);
+    std::vector<bool> pressed;
+    desktop.pointerAt(10, 77, true, 5, 5);
+    desktop.at(15, [&](pm::sim::Desktop& d) { pressed.push_back(d.window(77)->lastPaint.pressed); });
+    desktop.pointerAt(20, 77, false, 5, 5);
+    desktop.at(25, [&](pm::sim::Desktop& d) { pressed.push_back(d.window(77)->lastPaint.pressed); });
+    desktop.postAt(30, FID_CLIENT, WM_QUIT, 0, 0);
+    loop();
+    EXPECT_EQ(pressed, (std::vector<bool>{true, false}));
+}
+
+TEST_F(Layer, DestroyingTheFrameDestroysItsChildrenAndTheirTimers) {
+    makeFrame();
+    const HWND button = WinCreateWindow(client, WC_BUTTON, "b", WS_VISIBLE, 0, 0, 10, 10, client, HWND_TOP, 5,
+                                        nullptr, nullptr);
+    WinStartTimer(hab, client, 1, 10);
+    messages.clear();
+    EXPECT_TRUE(WinDestroyWindow(frame));
+    EXPECT_FALSE(WinIsWindow(hab, frame));
+    EXPECT_FALSE(WinIsWindow(hab, client));
+    EXPECT_FALSE(WinIsWindow(hab, button));
+    EXPECT_EQ(seenIds(WM_DESTROY).size(), 1u);  // the client heard of it
+    EXPECT_FALSE(WinStopTimer(hab, client, 1));
+    EXPECT_EQ(desktop.window(FID_CLIENT), nullptr);
+    EXPECT_FALSE(WinDestroyWindow(frame));
+}
+
+TEST_F(Layer, ClientRectIsWhatTheDecorationsLeave) {
+    makeFrame();
+    RECTL rcl;
+    ASSERT_TRUE(WinQueryWindowRect(client, &rcl));
+    EXPECT_EQ(rcl.xLeft, 0);
+    EXPECT_EQ(rcl.yBottom, 0);
+    EXPECT_EQ(rcl.xRight, 232);
+    EXPECT_EQ(rcl.yTop, 50);
+    EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), 768);
+}
+
+TEST_F(Layer, SwitchListCopiesTitlesCutAndKeepsTheNewest) {
+    for (int i = 0; i < 120; ++i) desktop.addEntry("Window " + std::to_string(i), i == 119);
+    desktop.addEntry(std::string(200, 'L'));
+    desktop.addEntry(std::string("emb\0edded", 9));
+    std::vector<ULONG> buffer(2500, 0xEEEEEEEE);
+    auto* block = reinterpret_cast<PSWBLOCK>(buffer.data());
+
+    EXPECT_EQ(WinQuerySwitchList(NULLHANDLE, nullptr, 0), 122u);
+    const ULONG count = WinQuerySwitchList(NULLHANDLE, block, 10000);
+    ASSERT_EQ(count, 99u);
+    EXPECT_EQ(block->cswentry, 99u);
+    // 122 entries, 99 fit: the oldest 23 are left out.
+    EXPECT_STREQ(block->aswentry[0].swctl.szSwtitle, "Window 23");
+    EXPECT_EQ(block->aswentry[96].swctl.uchVisibility, ULONG{SWL_INVISIBLE});
+    EXPECT_EQ(std::string(block->aswentry[97].swctl.szSwtitle), std::string(63, 'L'));
+    EXPECT_STREQ(block->aswentry[98].swctl.szSwtitle, "emb");
+    // Nothing written past the last whole entry.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+    for (std::size_t i = 4 + 99 * 100; i < 10000; ++i) ASSERT_EQ(bytes[i], 0xEE) << i;
+
+    EXPECT_EQ(WinQuerySwitchList(NULLHANDLE, block, 3), 0u);
+    EXPECT_EQ(WinQuerySwitchList(NULLHANDLE, block, 103), 0u);
+    EXPECT_EQ(WinQuerySwitchList(NULLHANDLE, block, 104), 1u);
+    EXPECT_STREQ(block->aswentry[0].swctl.szSwtitle, "emb");
+}
+
+TEST_F(Layer, OwnFramesWithATaskListEntryAreListed) {
+    desktop.addEntry("Other");
+    makeFrame();
+    std::vector<ULONG> buffer(2500);
+    auto* block = reinterpret_cast<PSWBLOCK>(buffer.data());
+    ASSERT_EQ(WinQuerySwitchList(NULLHANDLE, block, 10000), 2u);
+    EXPECT_STREQ(block->aswentry[1].swctl.szSwtitle, "Test");
+    EXPECT_EQ(block->aswentry[1].swctl.hwnd, frame);
+}
+
+TEST_F(Layer, PostsToWindowsOfOtherProgramsTravelAsPlainNumbers) {
+    const HWND other = desktop.addEntry("Other");
+    int local = 0;
+    EXPECT_TRUE(WinPostMsg(other, WM_COMMAND, MPFROMSHORT(119), MPFROM2SHORT(2, 1)));
+    EXPECT_TRUE(WinPostMsg(other, WM_USER, &local, MPVOID));
+    EXPECT_FALSE(WinPostMsg(0x7FFFFF, WM_COMMAND, MPVOID, MPVOID));  // no such window
+    const auto posts = desktop.journal(Kind::PostedAway);
+    ASSERT_EQ(posts.size(), 3u);
+    EXPECT_EQ(posts[0].b, 119u);
+    EXPECT_EQ(posts[0].c, 0x00010002u);
+    EXPECT_EQ(posts[1].b, static_cast<ULONG>(reinterpret_cast<uintptr_t>(&local)));  // the low 32 bits only
+}
+
+TEST(LayerStartup, MissingClassOrDisplayFailsWithAReason) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(WinInitialize(0), NULLHANDLE);
+    pm::sim::Desktop desktop;
+    pm::useDriver(desktop.connect());
+    const HAB hab = WinInitialize(0);
+    const HMQ hmq = WinCreateMsgQueue(hab, 0);
+    EXPECT_EQ(WinCreateMsgQueue(hab, 0), NULLHANDLE);
+    ULONG flags = FCF_TITLEBAR;
+    HWND client = 99;
+    EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "nobody", "x", 0, NULLHANDLE, 1, &client), NULLHANDLE);
+    EXPECT_EQ(client, NULLHANDLE);
+    flags = FCF_ACCELTABLE;  // no table 1 in this executable
+    EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, 0, &flags, nullptr, "x", 0, NULLHANDLE, 1, nullptr), NULLHANDLE);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+    EXPECT_NE(err.find("\"nobody\""), std::string::npos) << err;
+    EXPECT_NE(err.find("accelerator table 1"), std::string::npos) << err;
+    WinDestroyMsgQueue(hmq);
+    EXPECT_TRUE(WinTerminate(hab));
+    EXPECT_FALSE(WinTerminate(hab));
+}
+
+}  // namespace

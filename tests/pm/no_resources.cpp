@@ -1,0 +1,8 @@
+// The layer's tests run in an executable with no resources bound in.
+#include "pm/resources.h"
+
+std::span<const pm::Resource> pm::moduleResources() { return {}; }
+const pm::ModuleInfo& pm::moduleInfo() {
+    static const ModuleInfo info{"PMTEST", "window layer tests", 8192, true};
+    return info;
+}

@@ -1,0 +1,265 @@
+// The utility's whole run on the simulated desktop, told by the desktop's journal.
+#include "harness.h"
+
+#include <algorithm>
+
+using namespace vesk2test;
+
+namespace {
+
+class UtilityRun : public testing::Test {
+protected:
+    pm::sim::Desktop desktop;
+
+    std::vector<Event> events(Kind kind) const { return desktop.journal(kind); }
+    const Event& created(ULONG id) const {
+        for (const auto& e : desktop.journal())
+            if (e.kind == Kind::Created && e.a == id) return e;
+        throw std::runtime_error("no window with ID " + std::to_string(id) + " was made");
+    }
+    // Events after the last switch-list read.
+    std::vector<Event> afterLastSearch() const {
+        const auto& j = desktop.journal();
+        auto last = std::find_if(j.rbegin(), j.rend(), [](const Event& e) { return e.kind == Kind::SwitchListRead; });
+        return {last.base(), j.end()};
+    }
+};
+
+TEST_F(UtilityRun, FindsTheFaxWindowAndTriggersItOnce) {
+    desktop.switchListCost = 7;  // searches take time: the next one counts from the end of the last
+    desktop.addEntry("Terminal");
+    desktop.addEntryAt(3200, kFaxTitle);
+
+    ASSERT_EQ(runUtility(desktop), 1) << journalText(desktop);
+
+    // The window: 240 x 80 against the top-left corner, shown and activated.
+    const HWND frame = created(kMainWindowId).hwnd;
+    const auto placed = events(Kind::Placed);
+    const auto framePlaced = std::find_if(placed.begin(), placed.end(), [&](const Event& e) { return e.hwnd == frame; });
+    ASSERT_NE(framePlaced, placed.end());
+    EXPECT_EQ(framePlaced->rect, (pm::Rect{0, 0, 240, 80}));
+    EXPECT_EQ(framePlaced->platform, (pm::Rect{0, 688, 240, 80}));
+    EXPECT_EQ(events(Kind::Shown).front().hwnd, frame);
+    EXPECT_EQ(events(Kind::Activated).front().hwnd, frame);
+    EXPECT_EQ(created(kMainWindowId).text, "Orvalent Auto Receive");
+
+    // The Cancel button, made after the window was placed, where the client area puts it.
+    const Event& cancel = created(kCancelId);
+    EXPECT_EQ(cancel.text, "~Cancel");
+    EXPECT_EQ(cancel.platform, (pm::Rect{65, 9, 100, 30}));
+    EXPECT_GT(&cancel, &*framePlaced);
+
+    // First search at 500 ms, each later one 1000 ms after the previous one ended.
+    EXPECT_EQ(times(events(Kind::SwitchListRead)), (std::vector<uint64_t>{507, 1514, 2521, 3528}));
+    const auto armed = events(Kind::TimerArmed);
+    ASSERT_EQ(armed.size(), 4u);
+    EXPECT_EQ(armed[0].b, 500u);
+    const HWND client = created(FID_CLIENT).hwnd;
+    for (const auto& a : armed) {
+        EXPECT_EQ(a.hwnd, client);
+        EXPECT_EQ(a.a, kTimerId);
+    }
+    EXPECT_EQ(times(armed), (std::vector<uint64_t>{0, 507, 1514, 2521}));
+    EXPECT_TRUE(std::all_of(armed.begin() + 1, armed.end(), [](const Event& e) { return e.b == 1000; }));
+    EXPECT_EQ(times(events(Kind::TimerStopped)), (std::vector<uint64_t>{500, 1507, 2514, 3521}));
+
+    // Then, in this order: Cancel disabled, the two commands to the fax window, WM_QUIT to
+    // the client; no timer armed again.
+    const HWND fax = desktop.lateEntries().at(0);
+    std::vector<Event> trigger;
+    for (const auto& e : afterLastSearch())
+        if (e.kind == Kind::Disabled || e.kind == Kind::PostedAway || e.kind == Kind::Posted ||
+            e.kind == Kind::TimerArmed)
+            trigger.push_back(e);
+    ASSERT_EQ(trigger.size(), 4u) << journalText(desktop);
+    EXPECT_EQ(trigger[0].kind, Kind::Disabled);
+    EXPECT_EQ(trigger[0].hwnd, cancel.hwnd);
+    EXPECT_EQ(trigger[1].kind, Kind::PostedAway);
+    EXPECT_EQ(trigger[1].hwnd, fax);
+    EXPECT_EQ((std::vector<ULONG>{trigger[1].a, trigger[1].b, trigger[1].c}),
+              (std::vector<ULONG>{WM_COMMAND, 119, 0x00010002}));
+    EXPECT_EQ(trigger[2].kind, Kind::PostedAway);
+    EXPECT_EQ(trigger[2].hwnd, fax);
+    EXPECT_EQ((std::vector<ULONG>{trigger[2].a, trigger[2].b, trigger[2].c}),
+              (std::vector<ULONG>{WM_SYSCOMMAND, 0x8002, 0}));
+    EXPECT_EQ(trigger[3].kind, Kind::Posted);
+    EXPECT_EQ(trigger[3].hwnd, client);
+    EXPECT_EQ((std::vector<ULONG>{trigger[3].a, trigger[3].b, trigger[3].c}), (std::vector<ULONG>{WM_QUIT, 0, 0}));
+
+    // Teardown: the frame destroyed (and its children with it), the display released.
+    EXPECT_EQ(events(Kind::Destroyed).back().hwnd, frame);
+    EXPECT_EQ(desktop.journal().back().kind, Kind::Released);
+}
+
+TEST_F(UtilityRun, FaxWindowAlreadyThereIsTriggeredAtTheFirstLook) {
+    const HWND fax = desktop.addEntry(kFaxTitle);
+    ASSERT_EQ(runUtility(desktop), 1);
+    EXPECT_EQ(times(events(Kind::SwitchListRead)), (std::vector<uint64_t>{500}));
+    const auto posts = events(Kind::PostedAway);
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].hwnd, fax);
+    EXPECT_EQ(posts[1].hwnd, fax);
+    EXPECT_EQ(events(Kind::TimerArmed).size(), 1u);
+}
+
+TEST_F(UtilityRun, ArgumentsOfAnyKindAreIgnored) {
+    desktop.addEntry(kFaxTitle);
+    EXPECT_EQ(runUtility(desktop, {"vesk2", "--help", "-x", "Orvalent - Fax Window", ""}), 1);
+    EXPECT_EQ(events(Kind::PostedAway).size(), 2u);
+}
+
+struct CancelCase {
+    const char* name;
+    void (*script)(pm::sim::Desktop&, uint64_t when);
+};
+
+const CancelCase kCancelRoutes[] = {
+    {"button", [](pm::sim::Desktop& d, uint64_t t) { d.clickAt(t, kCancelId); }},
+    {"alt_c", [](pm::sim::Desktop& d, uint64_t t) { d.keyAt(t, 'c', pm::kAlt); }},
+    {"alt_shift_C", [](pm::sim::Desktop& d, uint64_t t) { d.keyAt(t, 'C', pm::kAlt | pm::kShift); }},
+    {"posted_257", [](pm::sim::Desktop& d, uint64_t t) { d.postAt(t, FID_CLIENT, WM_COMMAND, 257, 0); }},
+    {"posted_257_high_bits", [](pm::sim::Desktop& d, uint64_t t) { d.postAt(t, FID_CLIENT, WM_COMMAND, 0xABCD0101, 7); }},
+    {"close_request", [](pm::sim::Desktop& d, uint64_t t) { d.closeAt(t); }},
+};
+
+class Cancel : public UtilityRun, public testing::WithParamInterface<std::tuple<CancelCase, uint64_t>> {};
+
+TEST_P(Cancel, EndsTheWaitWithTheTimerLeftArmed) {
+    const auto& [route, when] = GetParam();
+    desktop.addEntry("Terminal");
+    route.script(desktop, when);
+    desktop.addEntryAt(when + 1, kFaxTitle);  // too late: the utility has gone
+
+    ASSERT_EQ(runUtility(desktop), 1) << journalText(desktop);
+
+    const auto reads = events(Kind::SwitchListRead);
+    EXPECT_TRUE(std::all_of(reads.begin(), reads.end(), [&](const Event& e) { return e.time < when; }));
+    EXPECT_EQ(reads.size(), when < 500 ? 0u : (when - 500) / 1000 + 1);
+    EXPECT_TRUE(events(Kind::PostedAway).empty());
+    EXPECT_TRUE(events(Kind::Disabled).empty());
+    // The timer was last armed, never stopped after it: Cancel leaves it running.
+    std::vector<Event> timerEvents;
+    for (const auto& e : desktop.journal())
+        if (e.kind == Kind::TimerArmed || e.kind == Kind::TimerStopped) timerEvents.push_back(e);
+    ASSERT_FALSE(timerEvents.empty());
+    EXPECT_EQ(timerEvents.back().kind, Kind::TimerArmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, Cancel,
+                         testing::Combine(testing::ValuesIn(kCancelRoutes), testing::Values(200u, 2200u)),
+                         [](const testing::TestParamInfo<Cancel::ParamType>& param) {
+                             return std::string(std::get<0>(param.param).name) + "_at_" +
+                                    std::to_string(std::get<1>(param.param));
+                         });
+
+TEST_F(UtilityRun, KeysThatAreNotTheAcceleratorsDoNotCancel) {
+    desktop.keyAt(200, 'c', 0);
+    desktop.keyAt(300, 'c', pm::kAlt | pm::kControl);
+    desktop.keyAt(400, 'x', pm::kAlt);
+    desktop.postAt(600, FID_CLIENT, WM_COMMAND, 0x01010000, 0);  // 257 in the high half only
+    desktop.postAt(700, FID_CLIENT, WM_COMMAND, 119, 0);
+    desktop.addEntryAt(1200, kFaxTitle);
+    ASSERT_EQ(runUtility(desktop), 1);
+    EXPECT_EQ(times(events(Kind::SwitchListRead)), (std::vector<uint64_t>{500, 1500}));
+    EXPECT_EQ(events(Kind::PostedAway).size(), 2u);
+}
+
+TEST_F(UtilityRun, DisabledCancelTakesNoClick) {
+    // Once the fax window is found the button is disabled; a click at that moment does nothing.
+    desktop.addEntry(kFaxTitle);
+    desktop.at(500, [](pm::sim::Desktop& d) { d.clickAt(d.now(), kCancelId); });
+    ASSERT_EQ(runUtility(desktop), 1);
+    const auto posted = events(Kind::Posted);
+    const auto quits = std::count_if(posted.begin(), posted.end(), [](const Event& e) { return e.a == WM_QUIT; });
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(UtilityRun, ButtonReleasedOutsideIsNoClick) {
+    desktop.pointerAt(200, kCancelId, true, 50, 15);
+    desktop.pointerAt(250, kCancelId, false, 150, 15);  // released beside the button
+    desktop.addEntryAt(800, kFaxTitle);
+    ASSERT_EQ(runUtility(desktop), 1);
+    EXPECT_EQ(events(Kind::PostedAway).size(), 2u);  // it waited on and found the fax window
+}
+
+TEST_F(UtilityRun, FailedTimerStartStopsTheSearching) {
+    desktop.timerStartsAllowed = 1;  // the first start works, the re-arming fails
+    desktop.addEntryAt(1200, kFaxTitle);
+    desktop.closeAt(5000);
+    ASSERT_EQ(runUtility(desktop), 1);
+    EXPECT_EQ(times(events(Kind::SwitchListRead)), (std::vector<uint64_t>{500}));
+    EXPECT_EQ(events(Kind::TimerFailed).size(), 1u);
+    EXPECT_TRUE(events(Kind::PostedAway).empty());
+}
+
+TEST_F(UtilityRun, ExitStatusZeroWhenTheDisplayIsNotReleasedCleanly) {
+    desktop.failRelease = true;
+    desktop.keyAt(100, 'c', pm::kAlt);
+    EXPECT_EQ(runUtility(desktop), 0);
+}
+
+TEST_F(UtilityRun, LostDisplayWhileWaitingEndsWithStatusZero) {
+    desktop.loseDisplayAt(2200);
+    testing::internal::CaptureStderr();
+    const int status = runUtility(desktop);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(err.find("lost"), std::string::npos) << err;
+    EXPECT_EQ(events(Kind::SwitchListRead).size(), 2u);
+}
+
+TEST_F(UtilityRun, NoDisplayGivesStatusTwo) {
+    testing::internal::CaptureStderr();
+    char arg0[] = "vesk2";
+    char* argv[] = {arg0, nullptr};
+    char* envp[] = {nullptr};
+    const int status = vesk2Main(1, argv, envp);  // no desktop connected
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+}
+
+TEST_F(UtilityRun, NoMainWindowGivesStatusTwo) {
+    desktop.failWindowCreation = true;
+    testing::internal::CaptureStderr();
+    const int status = runUtility(desktop);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(err.find("could not create a window"), std::string::npos) << err;
+    EXPECT_TRUE(events(Kind::TimerArmed).empty());
+    EXPECT_EQ(desktop.journal().back().kind, Kind::Released);
+}
+
+struct Placement {
+    int screenHeight;
+    pm::Extents decorations;
+    pm::Rect frame;   // platform: from the screen's bottom-left
+    pm::Rect button;  // platform: from the client's bottom-left
+};
+
+class WindowPlacement : public UtilityRun, public testing::WithParamInterface<Placement> {};
+
+TEST_P(WindowPlacement, FrameAndButtonWhereTheFormulaPutsThem) {
+    const Placement& p = GetParam();
+    desktop.screen = {1024, p.screenHeight};
+    desktop.frameDecorations = p.decorations;
+    desktop.keyAt(100, 'c', pm::kAlt);
+    ASSERT_EQ(runUtility(desktop), 1);
+    const auto placed = events(Kind::Placed);
+    const HWND frame = created(kMainWindowId).hwnd;
+    const auto it = std::find_if(placed.begin(), placed.end(), [&](const Event& e) { return e.hwnd == frame; });
+    ASSERT_NE(it, placed.end());
+    EXPECT_EQ(it->platform, p.frame);
+    EXPECT_EQ(created(kCancelId).platform, p.button);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowPlacement,
+    testing::Values(Placement{768, {4, 4, 26, 4}, {0, 688, 240, 80}, {65, 9, 100, 30}},    // client 232 x 50
+                    Placement{480, {4, 4, 26, 4}, {0, 400, 240, 80}, {65, 9, 100, 30}},
+                    Placement{768, {3, 4, 25, 4}, {0, 688, 240, 80}, {66, 10, 100, 30}},   // client 233 x 51
+                    Placement{768, {71, 71, 26, 4}, {0, 688, 240, 80}, {-1, 9, 100, 30}},  // 98 wide
+                    Placement{768, {95, 95, 26, 4}, {0, 688, 240, 80}, {-25, 9, 100, 30}}, // 50 wide
+                    Placement{768, {4, 4, 30, 30}, {0, 688, 240, 80}, {65, -5, 100, 30}})); // 20 high
+
+}  // namespace
