@@ -1,0 +1,37 @@
+// atoms.h - the atoms the display back end speaks, interned once per connection.
+#pragma once
+
+#include <xcb/xcb.h>
+
+namespace pm::x11 {
+
+#define PM_X11_ATOMS(X)                 \
+    X(UTF8_STRING)                      \
+    X(WM_PROTOCOLS)                     \
+    X(WM_DELETE_WINDOW)                 \
+    X(WM_CHANGE_STATE)                  \
+    X(_MOTIF_WM_HINTS)                  \
+    X(_NET_SUPPORTING_WM_CHECK)         \
+    X(_NET_CLIENT_LIST)                 \
+    X(_NET_ACTIVE_WINDOW)               \
+    X(_NET_WM_NAME)                     \
+    X(_NET_WM_ICON)                     \
+    X(_NET_WM_PID)                      \
+    X(_NET_WM_STATE)                    \
+    X(_NET_WM_STATE_SKIP_TASKBAR)       \
+    X(_NET_WM_WINDOW_TYPE)              \
+    X(_NET_WM_WINDOW_TYPE_NORMAL)       \
+    X(_NET_FRAME_EXTENTS)               \
+    X(_NET_REQUEST_FRAME_EXTENTS)       \
+    X(_PM_POSTMSG)
+
+struct Atoms {
+#define PM_X11_ATOM_FIELD(name) xcb_atom_t name = XCB_ATOM_NONE;
+    PM_X11_ATOMS(PM_X11_ATOM_FIELD)
+#undef PM_X11_ATOM_FIELD
+};
+
+// Interns every atom in one round trip. Atoms that could not be interned stay XCB_ATOM_NONE.
+Atoms internAtoms(xcb_connection_t* c);
+
+}  // namespace pm::x11

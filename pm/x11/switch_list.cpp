@@ -1,0 +1,117 @@
+// switch_list.cpp - reading the top-level windows and their titles in two round trips.
+#include "pm/x11/switch_list.h"
+
+#include "pm/x11/xcb_ptr.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+namespace pm::x11 {
+namespace {
+
+// More clients than this in _NET_CLIENT_LIST are not read (a quarter of a megabyte of ids).
+constexpr uint32_t kMaxClients = 65536;
+
+struct TitleRequests {
+    xcb_window_t window;
+    std::optional<xcb_get_window_attributes_cookie_t> attributes;  // only without a manager
+    xcb_get_property_cookie_t netName;
+    xcb_get_property_cookie_t name;
+    xcb_get_property_cookie_t state;
+    xcb_get_property_cookie_t pid;
+};
+
+using PropertyPtr = XcbPtr<xcb_get_property_reply_t>;
+
+PropertyPtr collect(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+    return reply<xcb_get_property_reply_t>(c, cookie, xcb_get_property_reply);
+}
+
+std::span<const uint8_t> bytesOf(const xcb_get_property_reply_t* r) {
+    if (!r || r->type == XCB_ATOM_NONE || r->format != 8) return {};
+    return {static_cast<const uint8_t*>(xcb_get_property_value(r)),
+            static_cast<size_t>(xcb_get_property_value_length(r))};
+}
+
+template <class T>
+std::vector<T> valuesOf(const xcb_get_property_reply_t* r) {
+    if (!r || r->type == XCB_ATOM_NONE || r->format != 32) return {};
+    std::vector<T> values(static_cast<size_t>(xcb_get_property_value_length(r)) / sizeof(T));
+    std::memcpy(values.data(), xcb_get_property_value(r), values.size() * sizeof(T));
+    return values;
+}
+
+TitleRequests requestTitle(xcb_connection_t* c, const Atoms& atoms, xcb_window_t window, bool needAttributes) {
+    TitleRequests t{window, std::nullopt,
+                    xcb_get_property(c, 0, window, atoms._NET_WM_NAME, atoms.UTF8_STRING, 0, kTitleFetchLongs),
+                    xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kTitleFetchLongs),
+                    xcb_get_property(c, 0, window, atoms._NET_WM_STATE, XCB_ATOM_ATOM, 0, 32),
+                    xcb_get_property(c, 0, window, atoms._NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1)};
+    if (needAttributes) t.attributes = xcb_get_window_attributes(c, window);
+    return t;
+}
+
+// Collects every reply of one window, in any case, so none is left in XCB's queue.
+std::optional<SwitchEntry> collectTitle(xcb_connection_t* c, const Atoms& atoms, TitleRequests& t) {
+    const PropertyPtr netName = collect(c, t.netName);
+    const PropertyPtr name = collect(c, t.name);
+    const PropertyPtr state = collect(c, t.state);
+    const PropertyPtr pid = collect(c, t.pid);
+    if (t.attributes) {
+        auto attributes = reply<xcb_get_window_attributes_reply_t>(c, *t.attributes, xcb_get_window_attributes_reply);
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
+    }
+    // The window may have gone since it was listed: then every request failed.
+    if (!netName && !name) return std::nullopt;
+
+    SwitchEntry entry;
+    entry.hwnd = t.window;
+    auto title = bytesOf(netName.get());
+    if (title.empty()) title = bytesOf(name.get());
+    entry.title.assign(title.begin(), title.end());
+    const auto states = valuesOf<xcb_atom_t>(state.get());
+    entry.hidden = std::ranges::find(states, atoms._NET_WM_STATE_SKIP_TASKBAR) != states.end();
+    if (const auto pids = valuesOf<uint32_t>(pid.get()); !pids.empty()) entry.pid = pids.front();
+    // Without a manager every viewable window is a candidate; only titled ones are programs.
+    if (t.attributes && entry.title.empty()) return std::nullopt;
+    return entry;
+}
+
+}  // namespace
+
+std::optional<std::vector<SwitchEntry>> querySwitchList(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root,
+                                                        ManagerWatch& manager) {
+    // First round trip: is there a manager, its list, and the window tree in case there is none.
+    auto managerLook = manager.request(c, atoms, root);
+    const auto clientListCookie =
+        xcb_get_property(c, 0, root, atoms._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, kMaxClients);
+    const auto treeCookie = xcb_query_tree(c, root);
+    const bool managed = manager.collect(c, atoms, managerLook);
+    const PropertyPtr clientList = collect(c, clientListCookie);
+    const auto tree = reply<xcb_query_tree_reply_t>(c, treeCookie, xcb_query_tree_reply);
+
+    std::vector<xcb_window_t> windows;
+    const bool fromManager = managed && clientList && clientList->type == XCB_ATOM_WINDOW;
+    if (fromManager) {
+        windows = valuesOf<xcb_window_t>(clientList.get());
+    } else if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        windows.assign(children, children + xcb_query_tree_children_length(tree.get()));
+    } else {
+        return std::nullopt;
+    }
+
+    // Second round trip: every property of every window requested before any reply is read.
+    std::vector<TitleRequests> requests;
+    requests.reserve(windows.size());
+    for (xcb_window_t w : windows) requests.push_back(requestTitle(c, atoms, w, !fromManager));
+    std::vector<SwitchEntry> entries;
+    entries.reserve(requests.size());
+    for (auto& t : requests) {
+        if (auto entry = collectTitle(c, atoms, t)) entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
+}  // namespace pm::x11

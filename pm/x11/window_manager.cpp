@@ -1,0 +1,74 @@
+// window_manager.cpp - detecting an EWMH window manager and asking it about decorations.
+#include "pm/x11/window_manager.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pm::x11 {
+namespace {
+
+xcb_get_property_cookie_t requestCheck(xcb_connection_t* c, const Atoms& atoms, xcb_window_t window) {
+    return xcb_get_property(c, 0, window, atoms._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 0, 1);
+}
+
+xcb_window_t collectCheck(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+    auto r = reply<xcb_get_property_reply_t>(c, cookie, xcb_get_property_reply);
+    return windowFromProperty(r.get());
+}
+
+}  // namespace
+
+xcb_window_t windowFromProperty(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32 || xcb_get_property_value_length(reply) < 4)
+        return XCB_WINDOW_NONE;
+    xcb_window_t window;
+    std::memcpy(&window, xcb_get_property_value(reply), sizeof window);
+    return window;
+}
+
+ManagerWatch::Look ManagerWatch::request(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root) const {
+    Look look{requestCheck(c, atoms, root), std::nullopt};
+    if (checkWindow_ != XCB_WINDOW_NONE) look.known = requestCheck(c, atoms, checkWindow_);
+    return look;
+}
+
+bool ManagerWatch::collect(xcb_connection_t* c, const Atoms& atoms, Look& look) {
+    const xcb_window_t named = collectCheck(c, look.root);
+    const xcb_window_t knownSays = look.known ? collectCheck(c, *look.known) : xcb_window_t{XCB_WINDOW_NONE};
+    if (named != XCB_WINDOW_NONE && named == checkWindow_ && knownSays == checkWindow_) return true;
+    checkWindow_ = XCB_WINDOW_NONE;
+    if (named == XCB_WINDOW_NONE) return false;
+    // A different check window than last time: a new manager, or the first look. One more trip.
+    if (collectCheck(c, requestCheck(c, atoms, named)) != named) return false;
+    checkWindow_ = named;
+    return true;
+}
+
+std::optional<Extents> readFrameExtents(xcb_connection_t* c, const Atoms& atoms, xcb_window_t window) {
+    auto r = reply<xcb_get_property_reply_t>(
+        c, xcb_get_property(c, 0, window, atoms._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 0, 4), xcb_get_property_reply);
+    if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) < 16) return std::nullopt;
+    uint32_t v[4];
+    std::memcpy(v, xcb_get_property_value(r.get()), sizeof v);
+    // A sane manager sends small values; a hostile one must not make the window vanish.
+    auto clamp = [](uint32_t x) { return static_cast<int>(std::min<uint32_t>(x, 1000)); };
+    return Extents{clamp(v[0]), clamp(v[1]), clamp(v[2]), clamp(v[3])};
+}
+
+void sendToManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                   std::initializer_list<uint32_t> data) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    std::copy_n(data.begin(), std::min<size_t>(data.size(), 5), event.data.data32);
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+}
+
+void requestFrameExtents(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root, xcb_window_t window) {
+    sendToManager(c, root, window, atoms._NET_REQUEST_FRAME_EXTENTS, {});
+}
+
+}  // namespace pm::x11

@@ -1,0 +1,49 @@
+// window_manager.h - what the display back end learns of the window manager, if one runs.
+#pragma once
+
+#include "pm/driver.h"
+#include "pm/x11/atoms.h"
+#include "pm/x11/xcb_ptr.h"
+
+#include <optional>
+
+namespace pm::x11 {
+
+// Whether an EWMH window manager runs: the root's _NET_SUPPORTING_WM_CHECK names a window
+// that still exists and names itself the same way. A manager that died leaves the root's
+// property behind, so the named window is checked, not only the property.
+//
+// A look is split into request() and collect() so that callers can send it together with
+// their own requests and pay no extra round trip while the manager stays the same.
+class ManagerWatch {
+public:
+    struct Look {
+        xcb_get_property_cookie_t root{};
+        std::optional<xcb_get_property_cookie_t> known;  // the check window confirmed last time
+    };
+
+    Look request(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root) const;
+    bool collect(xcb_connection_t* c, const Atoms& atoms, Look& look);
+    bool running(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root) {
+        Look look = request(c, atoms, root);
+        return collect(c, atoms, look);
+    }
+
+private:
+    xcb_window_t checkWindow_ = XCB_WINDOW_NONE;  // confirmed alive by the last look
+};
+
+// The first window id of a WINDOW property, or none.
+xcb_window_t windowFromProperty(const xcb_get_property_reply_t* reply);
+
+// _NET_FRAME_EXTENTS of a window as the manager set it, or nullopt when it is not set.
+std::optional<Extents> readFrameExtents(xcb_connection_t* c, const Atoms& atoms, xcb_window_t window);
+
+// Asks the manager to set _NET_FRAME_EXTENTS on a window it does not manage yet.
+void requestFrameExtents(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root, xcb_window_t window);
+
+// Sends a client message to the root the way EWMH and ICCCM address the window manager.
+void sendToManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                   std::initializer_list<uint32_t> data);
+
+}  // namespace pm::x11

@@ -1,0 +1,87 @@
+// x11_driver.h - the window layer's display on an X server, through XCB.
+#pragma once
+
+#include "pm/driver.h"
+#include "pm/x11/atoms.h"
+#include "pm/x11/cairo_ptr.h"
+#include "pm/x11/keyboard.h"
+#include "pm/x11/window_manager.h"
+#include "pm/x11/xcb_ptr.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace pm::x11 {
+
+class X11Driver final : public Driver {
+public:
+    // Connects to `displayName` (nullptr: $DISPLAY). nullptr after one line on stderr naming
+    // the display that could not be opened.
+    static std::unique_ptr<X11Driver> open(const char* displayName);
+
+    uint64_t now() override;
+    bool poll(EventSink& sink) override;
+    bool wait(std::optional<uint64_t> deadline, EventSink& sink) override;
+    Size screenSize() override;
+
+    HWND createWindow(const WindowSpec& spec) override;
+    void destroyWindow(HWND hwnd) override;
+    Extents frameExtents(HWND frame) override;
+    void setGeometry(HWND hwnd, const Rect& rect) override;
+    void show(HWND hwnd, bool visible) override;
+    void activate(HWND frame) override;
+    void minimize(HWND frame) override;
+    void setText(HWND hwnd, std::string_view text) override;
+    void setEnabled(HWND hwnd, bool enabled) override;
+    void setIcon(HWND frame, std::span<const IconImage> images) override;
+    void paint(HWND hwnd, const Look& look) override;
+
+    bool postToForeign(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) override;
+    std::optional<std::vector<SwitchEntry>> switchList() override;
+
+    bool release() override;
+
+    // The connection, for tests that look at what the driver did from the server's side.
+    xcb_connection_t* connection() const { return connection_.get(); }
+
+private:
+    struct NativeWindow {
+        WidgetKind kind = WidgetKind::Client;
+        HWND parent = NULLHANDLE;  // NULLHANDLE for a frame
+        HWND frame = NULLHANDLE;   // the top-level window it belongs to (itself for a frame)
+        int width = 1;             // size of the X window
+        int height = 1;
+        SurfacePtr surface;        // created on first paint
+    };
+
+    X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string displayName);
+
+    bool usable();  // false once the connection is gone, after saying so once on stderr
+    bool managerRunning();
+    void deliver(const xcb_generic_event_t& event, EventSink& sink);
+    bool deliverAll(EventSink& sink);
+    // Waits up to `timeoutMs` for an event `wanted` accepts; other events are kept for later.
+    EventPtr waitFor(const std::function<bool(const xcb_generic_event_t&)>& wanted, int timeoutMs);
+    void onPropertyChanged(const xcb_property_notify_event_t& event, EventSink& sink);
+    void resize(NativeWindow& window, int width, int height);
+    void forget(HWND hwnd);
+    NativeWindow* find(HWND hwnd);
+
+    // Declared first: destroyed last, after everything that still talks to the server.
+    ConnectionPtr connection_;
+    xcb_screen_t* screen_;
+    std::string displayName_;
+    Atoms atoms_;
+    ManagerWatch manager_;
+    std::unique_ptr<Keyboard> keyboard_;
+    DevicePtr cairoDevice_;  // finished after the surfaces below, before the connection
+    std::unordered_map<HWND, NativeWindow> windows_;
+    std::unordered_map<HWND, Extents> extents_;  // frames whose decorations are known
+    std::deque<EventPtr> held_;                  // events read while waiting for another
+    bool lossReported_ = false;
+};
+
+}  // namespace pm::x11

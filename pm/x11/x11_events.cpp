@@ -1,0 +1,162 @@
+// x11_events.cpp - waiting for the X server and handing its events to the core.
+#include "pm/x11/x11_driver.h"
+
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
+namespace pm::x11 {
+namespace {
+
+// Blocks until the connection's socket is readable or `timeoutMs` passed (-1: no limit).
+void waitReadable(xcb_connection_t* c, int timeoutMs) {
+    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+    ::poll(&fd, 1, timeoutMs);  // EINTR is just an early return: callers look again
+}
+
+}  // namespace
+
+uint64_t X11Driver::now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+bool X11Driver::usable() {
+    if (!connection_) return false;
+    if (!xcb_connection_has_error(connection_.get())) return true;
+    if (!lossReported_) {
+        std::fprintf(stderr, "%s: lost the connection to display \"%s\"\n", program_invocation_short_name,
+                     displayName_.c_str());
+        lossReported_ = true;
+    }
+    return false;
+}
+
+bool X11Driver::deliverAll(EventSink& sink) {
+    // The sink may call back into the driver, which may hold more events: take one at a time.
+    while (!held_.empty()) {
+        EventPtr event = std::move(held_.front());
+        held_.pop_front();
+        deliver(*event, sink);
+    }
+    while (connection_) {
+        EventPtr event{xcb_poll_for_event(connection_.get())};
+        if (!event) break;
+        deliver(*event, sink);
+    }
+    return usable();
+}
+
+bool X11Driver::poll(EventSink& sink) {
+    if (!usable()) return false;
+    return deliverAll(sink);
+}
+
+bool X11Driver::wait(std::optional<uint64_t> deadline, EventSink& sink) {
+    if (!usable()) return false;
+    xcb_connection_t* c = connection_.get();
+    xcb_flush(c);
+    if (!held_.empty()) return deliverAll(sink);
+    if (EventPtr event{xcb_poll_for_queued_event(c)}) {
+        deliver(*event, sink);
+        return deliverAll(sink);
+    }
+    for (;;) {
+        int timeoutMs = -1;
+        if (deadline) {
+            const uint64_t t = now();
+            timeoutMs = t >= *deadline ? 0 : static_cast<int>(std::min<uint64_t>(*deadline - t, INT_MAX));
+        }
+        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+        if (::poll(&fd, 1, timeoutMs) >= 0 || errno != EINTR) break;
+    }
+    return deliverAll(sink);
+}
+
+EventPtr X11Driver::waitFor(const std::function<bool(const xcb_generic_event_t&)>& wanted, int timeoutMs) {
+    xcb_connection_t* c = connection_.get();
+    const uint64_t deadline = now() + static_cast<uint64_t>(timeoutMs);
+    xcb_flush(c);
+    for (;;) {
+        while (EventPtr event{xcb_poll_for_event(c)}) {
+            if (wanted(*event)) return event;
+            held_.push_back(std::move(event));
+        }
+        const uint64_t t = now();
+        if (xcb_connection_has_error(c) || t >= deadline) return nullptr;
+        waitReadable(c, static_cast<int>(deadline - t));
+    }
+}
+
+void X11Driver::onPropertyChanged(const xcb_property_notify_event_t& event, EventSink& sink) {
+    if (event.atom != atoms_._NET_FRAME_EXTENTS) return;
+    const NativeWindow* w = find(event.window);
+    if (!w || w->kind != WidgetKind::Frame) return;
+    const Extents extents = readFrameExtents(connection_.get(), atoms_, event.window).value_or(Extents{});
+    auto [it, added] = extents_.try_emplace(event.window, extents);
+    if (!added && it->second == extents) return;
+    it->second = extents;
+    sink.extentsChanged(event.window);
+}
+
+void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
+    switch (event.response_type & 0x7F) {  // the top bit only says the event was sent by a client
+    case 0:
+        // An error of a request whose result nobody waited for (a window gone, a focus that
+        // could not be given). It changes nothing the program relies on.
+        break;
+    case XCB_EXPOSE: {
+        const auto& e = reinterpret_cast<const xcb_expose_event_t&>(event);
+        if (e.count == 0 && find(e.window)) sink.exposed(e.window);
+        break;
+    }
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: {
+        const auto& e = reinterpret_cast<const xcb_button_press_event_t&>(event);
+        const bool down = (event.response_type & 0x7F) == XCB_BUTTON_PRESS;
+        if (e.detail >= 1 && e.detail <= 3 && find(e.event)) sink.pointerButton(e.event, e.detail, down, e.event_x, e.event_y);
+        break;
+    }
+    case XCB_MOTION_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
+        if (find(e.event)) sink.pointerMotion(e.event, e.event_x, e.event_y);
+        break;
+    }
+    case XCB_KEY_PRESS: {
+        const auto& e = reinterpret_cast<const xcb_key_press_event_t&>(event);
+        const NativeWindow* w = find(e.event);
+        if (!w || !keyboard_) break;
+        const KeyPress key = keyboard_->translate(e.detail, e.state);
+        if (key.codepoint || key.virtualKey) sink.key(w->frame, key.codepoint, key.virtualKey, key.modifiers);
+        break;
+    }
+    case XCB_MAPPING_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
+        if (e.request != XCB_MAPPING_POINTER && keyboard_) keyboard_->reload();
+        break;
+    }
+    case XCB_CLIENT_MESSAGE: {
+        const auto& e = reinterpret_cast<const xcb_client_message_event_t&>(event);
+        const NativeWindow* w = find(e.window);
+        if (!w || e.format != 32) break;
+        if (e.type == atoms_.WM_PROTOCOLS && e.data.data32[0] == atoms_.WM_DELETE_WINDOW &&
+            w->kind == WidgetKind::Frame)
+            sink.closeRequested(e.window);
+        else if (e.type == atoms_._PM_POSTMSG)
+            sink.messageArrived(e.window, e.data.data32[0], e.data.data32[1], e.data.data32[2]);
+        break;
+    }
+    case XCB_PROPERTY_NOTIFY:
+        onPropertyChanged(reinterpret_cast<const xcb_property_notify_event_t&>(event), sink);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace pm::x11

@@ -1,0 +1,45 @@
+// child_process.h - a program run as a real process of its own, for tests.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xtest {
+
+class ChildProcess {
+public:
+    // Starts `path` with `args` (argv[1]...) and the test's environment, DISPLAY set to
+    // `display` (empty: DISPLAY removed). Its stderr is captured; stdin and stdout go to /dev/null.
+    // Throws std::runtime_error when it cannot be started.
+    ChildProcess(const std::string& path, const std::vector<std::string>& args, const std::string& display);
+    ~ChildProcess();  // kills the process if it is still running
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // The exit status once it exits within `timeout`; nullopt if it did not (it is then
+    // killed) or if it ended by a signal.
+    std::optional<int> waitExit(std::chrono::milliseconds timeout);
+    // Whether it is still running.
+    bool running();
+    // Everything it wrote on stderr so far.
+    const std::string& stderrText();
+    pid_t pid() const { return pid_; }
+
+private:
+    void drainStderr();
+
+    pid_t pid_ = -1;
+    int stderrFd_ = -1;
+    std::optional<int> status_;  // raw waitpid status once reaped
+    std::string stderr_;
+};
+
+// Runs until `condition` holds or `timeout` passes; true if it held.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+}  // namespace xtest

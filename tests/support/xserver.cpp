@@ -1,0 +1,410 @@
+// xserver.cpp - starting Xvfb (and openbox), XTEST input, window inspection and screenshots.
+#include "tests/support/xserver.h"
+
+#include "tests/support/child_process.h"
+
+#include <cairo.h>
+#include <xcb/xtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace xtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct FreeDeleter {
+    void operator()(void* p) const noexcept { std::free(p); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+constexpr uint32_t kShiftL = 0xffe1, kControlL = 0xffe3, kAltL = 0xffe9;
+
+// Starts `argv` with DISPLAY=`display` (unless empty), output discarded, killed when the test
+// process dies so that no server outlives a crashed test. `keepFd` stays open across exec.
+pid_t spawnHelper(std::vector<std::string> argv, const std::string& display, int keepFd = -1) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::string displayVar = "DISPLAY=" + display;
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
+    }
+    if (!display.empty()) env.push_back(displayVar.data());
+    env.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, STDIN_FILENO);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
+        execvpe(args[0], args.data(), env.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t& pid, int signal) {
+    if (pid <= 0) return;
+    kill(pid, signal);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    pid = -1;
+}
+
+// Reads the display number Xvfb writes on its -displayfd once it listens.
+std::string readDisplayNumber(int fd, pid_t xvfb) {
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (text.find('\n') == std::string::npos) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            char buffer[32];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) throw std::runtime_error("Xvfb ended before it announced its display");
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        int status = 0;
+        if (waitpid(xvfb, &status, WNOHANG) == xvfb) throw std::runtime_error("Xvfb could not start");
+        if (std::chrono::steady_clock::now() >= deadline) throw std::runtime_error("Xvfb did not announce a display");
+    }
+    return ":" + text.substr(0, text.find('\n'));
+}
+
+}  // namespace
+
+XServer::XServer(ServerOptions options) : options_(options) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+    const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
+    try {
+        xvfb_ = spawnHelper({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                             "-noreset"},
+                            "", fds[1]);
+        close(fds[1]);
+        display_ = readDisplayNumber(fds[0], xvfb_);
+        close(fds[0]);
+    } catch (...) {
+        close(fds[0]);
+        stop(xvfb_, SIGKILL);
+        throw;
+    }
+    int screenNumber = 0;
+    connection_ = xcb_connect(display_.c_str(), &screenNumber);
+    if (xcb_connection_has_error(connection_)) {
+        xcb_disconnect(connection_);
+        stop(xvfb_, SIGKILL);
+        throw std::runtime_error("cannot connect to the test's Xvfb on " + display_);
+    }
+    screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    if (options.windowManager) startWindowManager();
+}
+
+XServer::~XServer() {
+    xcb_disconnect(connection_);
+    stop(openbox_, SIGTERM);
+    stop(xvfb_, SIGTERM);
+}
+
+void XServer::startWindowManager() {
+    openbox_ = spawnHelper({"openbox", "--sm-disable"}, display_);
+    // The check window appears early in the manager's start-up, before it handles requests:
+    // a window mapped then may never be managed. The manager is ready once it answers a
+    // _NET_REQUEST_FRAME_EXTENTS for a window of ours.
+    const xcb_window_t probe = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t request = atom("_NET_REQUEST_FRAME_EXTENTS");
+    auto lastAsked = std::chrono::steady_clock::time_point{};
+    const bool ready = waitUntil(
+        [&] {
+            if (property(probe, "_NET_FRAME_EXTENTS")) return true;
+            if (std::chrono::steady_clock::now() - lastAsked > 100ms) {
+                xcb_client_message_event_t event{};
+                event.response_type = XCB_CLIENT_MESSAGE;
+                event.format = 32;
+                event.window = probe;
+                event.type = request;
+                xcb_send_event(connection_, 0, root(),
+                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                               reinterpret_cast<const char*>(&event));
+                xcb_flush(connection_);
+                lastAsked = std::chrono::steady_clock::now();
+            }
+            return false;
+        },
+        20s);
+    xcb_destroy_window(connection_, probe);
+    sync();
+    if (!ready) throw std::runtime_error("openbox did not start on " + display_);
+}
+
+void XServer::killServer() {
+    stop(openbox_, SIGKILL);
+    stop(xvfb_, SIGKILL);
+}
+
+xcb_atom_t XServer::atom(std::string_view name) {
+    Reply<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr)};
+    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+void XServer::sync() { Reply<xcb_get_input_focus_reply_t>{xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)}; }
+
+void XServer::click(int x, int y, int button) {
+    const auto b = static_cast<uint8_t>(button);
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root(), static_cast<int16_t>(x),
+                        static_cast<int16_t>(y), 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, b, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, b, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+void XServer::key(uint32_t keysym, unsigned modifiers) {
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const uint8_t first = setup->min_keycode;
+    const auto count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    Reply<xcb_get_keyboard_mapping_reply_t> map{
+        xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, first, count), nullptr)};
+    if (!map) throw std::runtime_error("no keyboard mapping");
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    const int perCode = map->keysyms_per_keycode;
+    auto find = [&](uint32_t sym) -> std::pair<uint8_t, int> {
+        for (int column = 0; column < std::min(perCode, 2); ++column)
+            for (int i = 0; i < count; ++i)
+                if (syms[i * perCode + column] == sym) return {static_cast<uint8_t>(first + i), column};
+        throw std::runtime_error("no key produces keysym " + std::to_string(sym));
+    };
+    const auto [code, column] = find(keysym);
+    if (column == 1) modifiers |= kShiftKey;
+    std::vector<uint8_t> held;
+    if (modifiers & kShiftKey) held.push_back(find(kShiftL).first);
+    if (modifiers & kControlKey) held.push_back(find(kControlL).first);
+    if (modifiers & kAltKey) held.push_back(find(kAltL).first);
+    for (uint8_t m : held) xcb_test_fake_input(connection_, XCB_KEY_PRESS, m, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (auto m = held.rbegin(); m != held.rend(); ++m)
+        xcb_test_fake_input(connection_, XCB_KEY_RELEASE, *m, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+std::optional<std::vector<uint8_t>> XServer::property(xcb_window_t window, std::string_view name) {
+    Reply<xcb_get_property_reply_t> r{xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+        nullptr)};
+    if (!r || r->type == XCB_ATOM_NONE) return std::nullopt;
+    const auto* data = static_cast<const uint8_t*>(xcb_get_property_value(r.get()));
+    return std::vector<uint8_t>(data, data + xcb_get_property_value_length(r.get()));
+}
+
+std::vector<uint32_t> XServer::property32(xcb_window_t window, std::string_view name) {
+    auto bytes = property(window, name);
+    std::vector<uint32_t> values(bytes ? bytes->size() / 4 : 0);
+    if (!values.empty()) std::memcpy(values.data(), bytes->data(), values.size() * 4);
+    return values;
+}
+
+std::string XServer::title(xcb_window_t window) {
+    auto bytes = property(window, "_NET_WM_NAME");
+    if (!bytes) bytes = property(window, "WM_NAME");
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+std::optional<xcb_window_t> XServer::findWindow(std::string_view wanted) {
+    std::deque<std::pair<xcb_window_t, int>> queue{{root(), 0}};
+    while (!queue.empty()) {
+        const auto [window, depth] = queue.front();
+        queue.pop_front();
+        if (window != root() && title(window) == wanted) return window;
+        if (depth == 4) continue;
+        Reply<xcb_query_tree_reply_t> tree{
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr)};
+        if (!tree) continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) queue.emplace_back(children[i], depth + 1);
+    }
+    return std::nullopt;
+}
+
+ScreenRect XServer::geometry(xcb_window_t window) {
+    Reply<xcb_get_geometry_reply_t> g{
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr)};
+    Reply<xcb_translate_coordinates_reply_t> t{xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root(), 0, 0), nullptr)};
+    if (!g || !t) return {};
+    const int border = g->border_width;
+    return {t->dst_x - border, t->dst_y - border, g->width + 2 * border, g->height + 2 * border};
+}
+
+ScreenRect XServer::outerGeometry(xcb_window_t window) {
+    for (;;) {
+        Reply<xcb_query_tree_reply_t> tree{
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr)};
+        if (!tree || tree->parent == root() || tree->parent == XCB_WINDOW_NONE) return geometry(window);
+        window = tree->parent;
+    }
+}
+
+bool XServer::viewable(xcb_window_t window) {
+    Reply<xcb_get_window_attributes_reply_t> a{
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr)};
+    return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+std::vector<xcb_window_t> XServer::clientList() { return property32(root(), "_NET_CLIENT_LIST"); }
+
+std::optional<xcb_window_t> XServer::focus() {
+    Reply<xcb_get_input_focus_reply_t> f{xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)};
+    if (!f) return std::nullopt;
+    return f->focus;
+}
+
+void XServer::requestClose(xcb_window_t window) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    sync();
+}
+
+std::vector<PostedMessage> XServer::receivePosted(size_t count, std::chrono::milliseconds timeout) {
+    const xcb_atom_t postMsg = atom("_PM_POSTMSG");
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    xcb_flush(connection_);
+    while (posted_.size() < count && std::chrono::steady_clock::now() < deadline) {
+        while (auto* raw = xcb_poll_for_event(connection_)) {
+            Reply<xcb_generic_event_t> event{raw};
+            if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) continue;
+            const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
+            if (m->type == postMsg && m->format == 32)
+                posted_.push_back({m->window, m->data.data32[0], m->data.data32[1], m->data.data32[2]});
+        }
+        if (posted_.size() >= count || xcb_connection_has_error(connection_)) break;
+        pollfd p{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        ::poll(&p, 1, 20);
+    }
+    return std::exchange(posted_, {});
+}
+
+std::vector<uint32_t> XServer::pixels(const ScreenRect& area) {
+    Reply<xcb_get_image_reply_t> image{xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root(), static_cast<int16_t>(area.x),
+                      static_cast<int16_t>(area.y), static_cast<uint16_t>(area.width),
+                      static_cast<uint16_t>(area.height), ~0u),
+        nullptr)};
+    const size_t count = static_cast<size_t>(area.width) * static_cast<size_t>(area.height);
+    // A 24-bit screen comes as 32 bits per pixel, no row padding beyond that.
+    if (!image || static_cast<size_t>(xcb_get_image_data_length(image.get())) < count * 4)
+        throw std::runtime_error("cannot read the screen");
+    std::vector<uint32_t> result(count);
+    std::memcpy(result.data(), xcb_get_image_data(image.get()), count * 4);
+    for (auto& p : result) p &= 0xFFFFFF;
+    return result;
+}
+
+void XServer::saveScreenshot(const std::string& path) { saveScreenshot(path, {0, 0, screen_->width_in_pixels, screen_->height_in_pixels}); }
+
+void XServer::saveScreenshot(const std::string& path, const ScreenRect& area) {
+    const auto screen = pixels(area);
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface{
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, area.width, area.height), cairo_surface_destroy};
+    cairo_surface_flush(surface.get());
+    auto* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < area.height; ++y)
+        std::memcpy(data + y * stride, screen.data() + static_cast<size_t>(y) * static_cast<size_t>(area.width),
+                    static_cast<size_t>(area.width) * 4);
+    cairo_surface_mark_dirty(surface.get());
+    if (cairo_surface_write_to_png(surface.get(), path.c_str()) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cannot write " + path);
+}
+
+ForeignWindow::ForeignWindow(XServer& server, std::string_view title, ForeignWindowOptions options) : server_(server) {
+    xcb_connection_t* c = server.connection();
+    window_ = xcb_generate_id(c);
+    const uint32_t values[] = {0xE0E0E0};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, server.root(), 400, 300, 300, 60, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
+    const auto length = static_cast<uint32_t>(title.size());
+    if (options.netWmName)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, server.atom("_NET_WM_NAME"), server.atom("UTF8_STRING"),
+                            8, length, title.data());
+    if (options.wmName)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length,
+                            title.data());
+    if (options.skipTaskbar) {
+        const xcb_atom_t skip = server.atom("_NET_WM_STATE_SKIP_TASKBAR");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, server.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1,
+                            &skip);
+    }
+    if (options.map) xcb_map_window(c, window_);
+    server.sync();
+}
+
+ForeignWindow::~ForeignWindow() { destroy(); }
+
+void ForeignWindow::destroy() {
+    if (!window_) return;
+    xcb_destroy_window(server_.connection(), window_);
+    xcb_flush(server_.connection());
+    window_ = 0;
+}
+
+bool waitManaged(XServer& server, const std::vector<xcb_window_t>& windows, std::chrono::milliseconds timeout) {
+    if (!server.hasWindowManager()) return true;
+    return waitUntil(
+        [&] {
+            const auto listed = server.clientList();
+            return std::ranges::all_of(windows, [&](xcb_window_t w) { return std::ranges::find(listed, w) != listed.end(); });
+        },
+        timeout);
+}
+
+std::string unusedDisplay() {
+    for (int n = 97; n < 1000; ++n) {
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        struct stat st{};
+        if (stat(lock.c_str(), &st) != 0 && stat(socket.c_str(), &st) != 0) return ":" + std::to_string(n);
+    }
+    throw std::runtime_error("no unused display number");
+}
+
+}  // namespace xtest

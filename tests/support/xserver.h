@@ -1,0 +1,136 @@
+// xserver.h - a private X server (Xvfb, optionally with openbox) for tests, and what tests do on it:
+// inject input with XTEST, look at windows and properties, take screenshots.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xtest {
+
+struct ServerOptions {
+    bool windowManager = false;  // start openbox and wait until it manages the screen
+    int width = 1024;
+    int height = 768;
+};
+
+// A rectangle on the screen: top-left corner and size, in pixels.
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+};
+
+enum Modifier : unsigned { kNoModifier = 0, kShiftKey = 1, kControlKey = 2, kAltKey = 4 };
+
+// A message that arrived on one of the test's own windows in the layer's posted-message format.
+struct PostedMessage {
+    xcb_window_t window = 0;
+    uint32_t msg = 0, mp1 = 0, mp2 = 0;
+    friend bool operator==(const PostedMessage&, const PostedMessage&) = default;
+};
+
+class XServer {
+public:
+    // Starts Xvfb on a free display (-displayfd) and connects to it. Throws std::runtime_error.
+    explicit XServer(ServerOptions options = {});
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    const std::string& display() const { return display_; }  // ":N"
+    xcb_connection_t* connection() const { return connection_; }
+    xcb_window_t root() const { return screen_->root; }
+    bool hasWindowManager() const { return openbox_ > 0; }
+
+    // Kills the X server at once: every client loses its display.
+    void killServer();
+
+    xcb_atom_t atom(std::string_view name);
+    // One round trip: everything sent before has been processed by the server.
+    void sync();
+
+    // Input through XTEST, as if from the user.
+    void click(int x, int y, int button = 1);
+    // The key that produces `keysym` (Shift added when the keymap needs it), with `modifiers` held.
+    void key(uint32_t keysym, unsigned modifiers = kNoModifier);
+
+    // The title of a window: _NET_WM_NAME, else WM_NAME.
+    std::string title(xcb_window_t window);
+    // The first window, at any depth under the root, whose title is `title`.
+    std::optional<xcb_window_t> findWindow(std::string_view title);
+    // A property's raw value (any type), or nullopt when it is not set.
+    std::optional<std::vector<uint8_t>> property(xcb_window_t window, std::string_view name);
+    std::vector<uint32_t> property32(xcb_window_t window, std::string_view name);
+    // The window's rectangle on the screen, with its border.
+    ScreenRect geometry(xcb_window_t window);
+    // The rectangle of what stands on the root for `window`: the manager's frame around it if
+    // there is one, else the window itself.
+    ScreenRect outerGeometry(xcb_window_t window);
+    bool viewable(xcb_window_t window);
+    // _NET_CLIENT_LIST of the window manager.
+    std::vector<xcb_window_t> clientList();
+    std::optional<xcb_window_t> focus();
+
+    // Sends a WM_DELETE_WINDOW request to a window, as a window manager's close does.
+    void requestClose(xcb_window_t window);
+
+    // Waits until `count` posted messages arrived on windows of this connection, or `timeout`.
+    std::vector<PostedMessage> receivePosted(size_t count, std::chrono::milliseconds timeout);
+
+    // Saves the screen (or a part of it) as a PNG file. Throws std::runtime_error.
+    void saveScreenshot(const std::string& path);
+    void saveScreenshot(const std::string& path, const ScreenRect& area);
+    // The screen's pixels in `area`, 0x00RRGGBB, row by row.
+    std::vector<uint32_t> pixels(const ScreenRect& area);
+
+private:
+    void startWindowManager();
+
+    ServerOptions options_;
+    pid_t xvfb_ = -1;
+    pid_t openbox_ = -1;
+    std::string display_;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+    std::vector<PostedMessage> posted_;  // arrived and not yet handed out
+};
+
+struct ForeignWindowOptions {
+    bool netWmName = true;     // set _NET_WM_NAME (UTF-8)
+    bool wmName = true;        // set WM_NAME
+    bool skipTaskbar = false;  // _NET_WM_STATE_SKIP_TASKBAR
+    bool map = true;
+};
+
+// A top-level window of another program (the test), with a title.
+class ForeignWindow {
+public:
+    ForeignWindow(XServer& server, std::string_view title, ForeignWindowOptions options = {});
+    ~ForeignWindow();
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+    xcb_window_t id() const { return window_; }
+    void destroy();
+
+private:
+    XServer& server_;
+    xcb_window_t window_ = 0;
+};
+
+// Waits until the window manager lists every one of `windows` (no manager: returns at once).
+bool waitManaged(XServer& server, const std::vector<xcb_window_t>& windows,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// A display name on which no X server listens.
+std::string unusedDisplay();
+
+}  // namespace xtest

@@ -1,0 +1,71 @@
+// driver_fixture.h - an X11 driver connected to a private X server, with or without openbox.
+#pragma once
+
+#include "pm/x11/x11_driver.h"
+#include "tests/support/xserver.h"
+#include "tests/x11/event_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace xtest {
+
+enum class Manager { None, Openbox };
+
+inline std::string managerName(const ::testing::TestParamInfo<Manager>& info) {
+    return info.param == Manager::Openbox ? "WithOpenbox" : "WithoutManager";
+}
+
+// The utility's frame flags: title bar, dialog border, task list, icon, accelerators, hide button.
+inline constexpr ULONG kUtilityFrameFlags = 0x0100C901;
+
+inline pm::WindowSpec windowSpec(HWND parent, pm::WidgetKind kind, ULONG id, std::string text, pm::Rect rect,
+                                 bool visible, ULONG frameFlags = 0) {
+    pm::WindowSpec spec;
+    spec.parent = parent;
+    spec.kind = kind;
+    spec.id = id;
+    spec.frameFlags = frameFlags;
+    spec.text = std::move(text);
+    spec.rect = rect;
+    spec.visible = visible;
+    return spec;
+}
+
+struct TestFrame {
+    HWND frame = NULLHANDLE;
+    HWND client = NULLHANDLE;
+    pm::Extents extents;
+};
+
+class DriverTest : public ::testing::TestWithParam<Manager> {
+protected:
+    DriverTest()
+        : server_({.windowManager = GetParam() == Manager::Openbox}),
+          driver_(pm::x11::X11Driver::open(server_.display().c_str())) {}
+
+    // What the core does for a frame: create it hidden, learn its decorations, fit the client
+    // inside them, place the outer rectangle, show and activate it.
+    TestFrame createFrame(const pm::Rect& outer, const std::string& title, ULONG flags = kUtilityFrameFlags) {
+        TestFrame t;
+        t.frame = driver_->createWindow(windowSpec(NULLHANDLE, pm::WidgetKind::Frame, 256, title, outer, false, flags));
+        t.extents = driver_->frameExtents(t.frame);
+        const pm::Rect inside{0, 0, outer.cx - t.extents.left - t.extents.right, outer.cy - t.extents.top - t.extents.bottom};
+        t.client = driver_->createWindow(windowSpec(t.frame, pm::WidgetKind::Client, FID_CLIENT, "", inside, true));
+        driver_->setGeometry(t.frame, outer);
+        driver_->show(t.frame, true);
+        driver_->activate(t.frame);
+        return t;
+    }
+
+    bool pump(const std::function<bool()>& done) { return pumpUntil(*driver_, sink_, done); }
+
+    XServer server_;
+    std::unique_ptr<pm::x11::X11Driver> driver_;
+    EventRecorder sink_;
+};
+
+}  // namespace xtest

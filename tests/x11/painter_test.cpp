@@ -1,0 +1,119 @@
+// painter_test.cpp - the controls' looks, drawn on an image surface.
+#include "pm/x11/cairo_ptr.h"
+#include "pm/x11/painter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace xtest {
+namespace {
+
+using pm::x11::Mnemonic;
+
+struct MnemonicCase {
+    const char* text;
+    const char* shown;
+    size_t start;
+    size_t length;
+};
+
+class MnemonicTest : public ::testing::TestWithParam<MnemonicCase> {};
+
+TEST_P(MnemonicTest, TildeMarksTheLetterToUnderline) {
+    const Mnemonic m = pm::x11::parseMnemonic(GetParam().text);
+    EXPECT_EQ(m.shown, GetParam().shown);
+    EXPECT_EQ(m.underlineStart, GetParam().start);
+    EXPECT_EQ(m.underlineLength, GetParam().length);
+}
+
+constexpr size_t kNone = std::string::npos;
+
+INSTANTIATE_TEST_SUITE_P(X11, MnemonicTest,
+                         ::testing::Values(MnemonicCase{"~Cancel", "Cancel", 0, 1}, MnemonicCase{"E~xit", "Exit", 1, 1},
+                                           MnemonicCase{"Plain", "Plain", kNone, 0},
+                                           MnemonicCase{"a~~b", "a~b", kNone, 0}, MnemonicCase{"end~", "end", kNone, 0},
+                                           MnemonicCase{"~A~B", "AB", 0, 1},
+                                           MnemonicCase{"x~\xC3\xA9t\xC3\xA9", "x\xC3\xA9t\xC3\xA9", 1, 2},
+                                           MnemonicCase{"~\xC3", "\xC3", 0, 1}));
+
+pm::Look look(pm::WidgetKind kind, std::string text = "", bool enabled = true, bool pressed = false) {
+    pm::Look l;
+    l.kind = kind;
+    l.text = std::move(text);
+    l.enabled = enabled;
+    l.pressed = pressed;
+    return l;
+}
+
+// Paints a look on a 100 x 30 image and returns its pixels, 0xRRGGBB.
+std::vector<uint32_t> render(const pm::Look& l, int width = 100, int height = 30) {
+    pm::x11::SurfacePtr surface{cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)};
+    {
+        pm::x11::ContextPtr cr{cairo_create(surface.get())};
+        pm::x11::paintLook(cr.get(), l, width, height);
+    }
+    cairo_surface_flush(surface.get());
+    std::vector<uint32_t> pixels(static_cast<size_t>(width * height));
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&pixels[static_cast<size_t>(y * width)], cairo_image_surface_get_data(surface.get()) + y * stride,
+                    static_cast<size_t>(width) * 4);
+    for (auto& p : pixels) p &= 0xFFFFFF;
+    return pixels;
+}
+
+int brightness(uint32_t rgb) { return int((rgb >> 16) & 0xFF) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF); }
+
+// Pixels of the middle of the face, where the label is.
+std::vector<uint32_t> middle(const std::vector<uint32_t>& pixels, int width = 100) {
+    std::vector<uint32_t> result;
+    for (int y = 8; y < 22; ++y)
+        for (int x = 25; x < 75; ++x) result.push_back(pixels[static_cast<size_t>(y * width + x)]);
+    return result;
+}
+
+TEST(PainterTest, PushButtonHasBevelsAndADarkLabelInTheMiddle) {
+    const auto pixels = render(look(pm::WidgetKind::PushButton, "~Cancel"));
+    EXPECT_EQ(pixels[0], 0x000000u) << "outline";
+    EXPECT_EQ(pixels[1 * 100 + 1], 0xFFFFFFu) << "light bevel at the top left";
+    EXPECT_EQ(pixels[28 * 100 + 98], 0x808080u) << "dark bevel at the bottom right";
+    EXPECT_EQ(pixels[15 * 100 + 5], pm::x11::kButtonFaceColour);
+    const auto label = middle(pixels);
+    EXPECT_TRUE(std::ranges::any_of(label, [](uint32_t p) { return brightness(p) < 100; })) << "no dark label";
+}
+
+TEST(PainterTest, PressedAndDisabledButtonsLookDifferent) {
+    const auto normal = render(look(pm::WidgetKind::PushButton, "~Cancel"));
+    const auto pressed = render(look(pm::WidgetKind::PushButton, "~Cancel", true, true));
+    const auto disabled = render(look(pm::WidgetKind::PushButton, "~Cancel", false));
+    EXPECT_NE(normal, pressed);
+    EXPECT_EQ(pressed[1 * 100 + 1], 0x808080u) << "a pressed button is sunken: dark at the top left";
+    const auto grey = middle(disabled);
+    EXPECT_FALSE(std::ranges::any_of(grey, [](uint32_t p) { return brightness(p) < 100; })) << "label not greyed";
+    EXPECT_TRUE(std::ranges::any_of(grey, [](uint32_t p) { return p != pm::x11::kButtonFaceColour; })) << "no label";
+}
+
+TEST(PainterTest, ClientIsFilledWithTheWindowColour) {
+    const auto pixels = render(look(pm::WidgetKind::Client), 40, 20);
+    EXPECT_EQ(std::set<uint32_t>(pixels.begin(), pixels.end()), std::set<uint32_t>{pm::x11::kWindowColour});
+}
+
+TEST(PainterTest, StaticTextStartsAtTheLeftEdge) {
+    const auto pixels = render(look(pm::WidgetKind::StaticText, "Waiting"), 200, 30);
+    auto inkInColumns = [&](int from, int to) {
+        for (int y = 0; y < 30; ++y)
+            for (int x = from; x < to; ++x)
+                if (brightness(pixels[static_cast<size_t>(y * 200 + x)]) < 200) return true;
+        return false;
+    };
+    EXPECT_TRUE(inkInColumns(0, 20));
+    EXPECT_FALSE(inkInColumns(120, 200));
+}
+
+}  // namespace
+}  // namespace xtest
