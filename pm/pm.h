@@ -286,6 +286,7 @@ BOOL EXPENTRY WinEnableWindow(HWND hwnd, BOOL fEnable);
 BOOL EXPENTRY WinIsWindowEnabled(HWND hwnd);
 BOOL EXPENTRY WinIsWindow(HAB hab, HWND hwnd);
 BOOL EXPENTRY WinSetWindowText(HWND hwnd, PCSZ pszText);
+PFNWP EXPENTRY WinSubclassWindow(HWND hwnd, PFNWP pfnwp);
 LONG EXPENTRY WinQuerySysValue(HWND hwndDesktop, LONG iSysValue);
 
 /* Timers */

@@ -2,6 +2,7 @@
 #include "pm/core/window.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pm::core {
 namespace {
@@ -288,4 +289,11 @@ BOOL EXPENTRY WinSetWindowText(HWND hwnd, PCSZ pszText) {
     st->driver().setText(hwnd, w->text);
     invalidate(*w);
     return TRUE;
+}
+
+PFNWP EXPENTRY WinSubclassWindow(HWND hwnd, PFNWP pfnwp) {
+    State* st = state();
+    Window* w = st ? st->find(hwnd) : nullptr;
+    if (!w || !pfnwp) return nullptr;
+    return std::exchange(w->proc, pfnwp);
 }

@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TitleCase{"en_dash", "Orvalent \xE2\x80\x93 Fax Window", false},
                     TitleCase{"own_window", "Orvalent Auto Receive", false},
                     TitleCase{"empty", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TitleCase>& param) { return std::string(param.param.name); });
 
 TEST_F(Search, TitleFieldWithoutNulIsComparedWithinItsBounds) {
     list.fill(3);
