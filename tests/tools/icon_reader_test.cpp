@@ -111,6 +111,54 @@ TEST(IconReader, ReadsALoneImageWithoutArrayHeader) {
     EXPECT_EQ(result.icon.entries[0].image.argb, whole.icon.entries[0].image.argb);
 }
 
+// A lone 2 x 2 colour icon whose colour bitmap has `bitCount` bits per pixel.
+// Top row: colour value 1, then clear; bottom row: value 2, then an inverting
+// pixel (AND 1, XOR 1). Palette entry i is red i, green 0x80, blue 255 - i; a
+// 24-bit bitmap stores those colours directly.
+std::vector<std::byte> tinyColourIcon(int bitCount) {
+    std::vector<std::byte> out;
+    auto u8 = [&out](uint32_t v) { out.push_back(std::byte(v & 0xFF)); };
+    auto u16 = [&u8](uint32_t v) { u8(v), u8(v >> 8); };
+    auto u32 = [&u16](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    const uint32_t colours = bitCount <= 8 ? 1u << bitCount : 0;
+    const uint32_t maskBits = 14 + 12 + 6 + 14 + 12 + 3 * colours;
+    const uint32_t colourBits = maskBits + 4 * 4;  // four mask rows of 4 bytes
+    auto header = [&](uint32_t offBits, uint32_t cy, uint32_t bits) {
+        u8('C'), u8('I'), u32(26), u16(1), u16(1), u32(offBits);
+        u32(12), u16(2), u16(cy), u16(1), u16(bits);
+    };
+    header(maskBits, 4, 1);
+    u8(0), u8(0), u8(0), u8(0xFF), u8(0xFF), u8(0xFF);
+    header(colourBits, 2, uint32_t(bitCount));
+    for (uint32_t i = 0; i < colours; ++i)
+        u8(255 - i), u8(0x80), u8(i);  // blue, green, red
+    // Mask rows, bottom-up: XOR bottom, XOR top, AND bottom, AND top.
+    for (uint32_t row : {0x40u, 0x00u, 0x40u, 0x40u})
+        u32(row);
+    // Colour rows, bottom-up, padded to 4 bytes: (2, 0) then (1, 0).
+    for (uint32_t value : {2u, 1u}) {
+        if (bitCount == 24) {
+            u8(255 - value), u8(0x80), u8(value), u8(0), u8(0), u8(0), u8(0), u8(0);
+        } else {
+            u32(value << (8 - bitCount));  // the first pixel in the top bits of the first byte
+        }
+    }
+    return out;
+}
+
+class ColourDepth : public testing::TestWithParam<int> {};
+
+TEST_P(ColourDepth, DecodesColourClearAndInvertedPixels) {
+    const pm::IconReadResult result = pm::readIcon(tinyColourIcon(GetParam()));
+    ASSERT_TRUE(result) << result.error;
+    ASSERT_EQ(result.icon.entries.size(), 1u);
+    const auto& argb = result.icon.entries[0].image.argb;
+    const uint32_t colour1 = 0xFF018000u | (255 - 1), colour2 = 0xFF028000u | (255 - 2);
+    EXPECT_EQ(argb, (std::vector<uint32_t>{colour1, 0x00000000, colour2, 0xFF000000}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BitsPerPixel, ColourDepth, testing::Values(4, 8, 24));
+
 TEST(IconReader, RejectsEveryTruncatedCopy) {
     const std::vector<std::byte> data = committedIcon();
     for (size_t length = 0; length < data.size(); ++length) {
