@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -243,18 +242,15 @@ std::string XServer::title(xcb_window_t window) {
 }
 
 std::optional<xcb_window_t> XServer::findWindow(std::string_view wanted) {
-    std::deque<std::pair<xcb_window_t, int>> queue{{root(), 0}};
-    while (!queue.empty()) {
-        const auto [window, depth] = queue.front();
-        queue.pop_front();
-        if (window != root() && title(window) == wanted) return window;
-        if (depth == 4) continue;
-        Reply<xcb_query_tree_reply_t> tree{
-            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr)};
-        if (!tree) continue;
+    // Programs' windows are the manager's clients, or the root's children when none runs.
+    std::vector<xcb_window_t> candidates = clientList();
+    Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root()), nullptr)};
+    if (tree) {
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) queue.emplace_back(children[i], depth + 1);
+        candidates.insert(candidates.end(), children, children + xcb_query_tree_children_length(tree.get()));
     }
+    for (xcb_window_t window : candidates)
+        if (title(window) == wanted) return window;
     return std::nullopt;
 }
 

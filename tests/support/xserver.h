@@ -64,7 +64,7 @@ public:
 
     // The title of a window: _NET_WM_NAME, else WM_NAME.
     std::string title(xcb_window_t window);
-    // The first window, at any depth under the root, whose title is `title`.
+    // The first top-level window (a client of the manager, or a child of the root) titled `title`.
     std::optional<xcb_window_t> findWindow(std::string_view title);
     // A property's raw value (any type), or nullopt when it is not set.
     std::optional<std::vector<uint8_t>> property(xcb_window_t window, std::string_view name);
