@@ -5,6 +5,8 @@
 #include "pm/icon.h"
 #include "pm/resources.h"
 
+#include <algorithm>
+
 namespace pm::core {
 namespace {
 
@@ -31,8 +33,12 @@ void loadIcon(State& st, HWND frame, ULONG id) {
         reportError("icon " + std::to_string(id) + ": " + result.error);
         return;
     }
+    // Desktops show colour icons; the monochrome images are for displays without colour.
+    const bool anyColour = std::any_of(result.icon.entries.begin(), result.icon.entries.end(),
+                                       [](const IconFile::Entry& e) { return e.color; });
     std::vector<IconImage> images;
-    for (auto& entry : result.icon.entries) images.push_back(std::move(entry.image));
+    for (auto& entry : result.icon.entries)
+        if (entry.color || !anyColour) images.push_back(std::move(entry.image));
     st.driver().setIcon(frame, images);
 }
 
