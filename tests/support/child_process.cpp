@@ -15,7 +15,13 @@ namespace xtest {
 
 ChildProcess::ChildProcess(const std::string& path, const std::vector<std::string>& args, const std::string& display) {
     int fds[2];
+    int out[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(fds[0]);
+        close(fds[1]);
+        throw std::runtime_error("pipe2 failed");
+    }
     std::vector<std::string> argv{path};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argvPtrs;
@@ -37,14 +43,17 @@ ChildProcess::ChildProcess(const std::string& path, const std::vector<std::strin
         // Only async-signal-safe calls from here to exec.
         const int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDIN_FILENO);
-        dup2(devNull, STDOUT_FILENO);
+        dup2(out[1], STDOUT_FILENO);
         dup2(fds[1], STDERR_FILENO);
         execve(path.c_str(), argvPtrs.data(), envPtrs.data());
         _exit(127);
     }
     close(fds[1]);
+    close(out[1]);
     stderrFd_ = fds[0];
+    stdoutFd_ = out[0];
     fcntl(stderrFd_, F_SETFL, O_NONBLOCK);
+    fcntl(stdoutFd_, F_SETFL, O_NONBLOCK);
 }
 
 ChildProcess::~ChildProcess() {
@@ -54,12 +63,15 @@ ChildProcess::~ChildProcess() {
         waitpid(pid_, &status, 0);
     }
     if (stderrFd_ >= 0) close(stderrFd_);
+    if (stdoutFd_ >= 0) close(stdoutFd_);
 }
 
 void ChildProcess::drainStderr() {
+    // Both pipes are read together, so that a chatty child never blocks on a full one.
     char buffer[4096];
     ssize_t n;
     while (stderrFd_ >= 0 && (n = read(stderrFd_, buffer, sizeof buffer)) > 0) stderr_.append(buffer, static_cast<size_t>(n));
+    while (stdoutFd_ >= 0 && (n = read(stdoutFd_, buffer, sizeof buffer)) > 0) stdout_.append(buffer, static_cast<size_t>(n));
 }
 
 bool ChildProcess::running() {
@@ -94,6 +106,11 @@ std::optional<int> ChildProcess::waitExit(std::chrono::milliseconds timeout) {
 const std::string& ChildProcess::stderrText() {
     drainStderr();
     return stderr_;
+}
+
+const std::string& ChildProcess::stdoutText() {
+    drainStderr();
+    return stdout_;
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

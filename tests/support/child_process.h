@@ -14,7 +14,7 @@ namespace xtest {
 class ChildProcess {
 public:
     // Starts `path` with `args` (argv[1]...) and the test's environment, DISPLAY set to
-    // `display` (empty: DISPLAY removed). Its stderr is captured; stdin and stdout go to /dev/null.
+    // `display` (empty: DISPLAY removed). Its stdout and stderr are captured; stdin is /dev/null.
     // Throws std::runtime_error when it cannot be started.
     ChildProcess(const std::string& path, const std::vector<std::string>& args, const std::string& display);
     ~ChildProcess();  // kills the process if it is still running
@@ -26,8 +26,9 @@ public:
     std::optional<int> waitExit(std::chrono::milliseconds timeout);
     // Whether it is still running.
     bool running();
-    // Everything it wrote on stderr so far.
+    // Everything it wrote on stderr, and on stdout, so far.
     const std::string& stderrText();
+    const std::string& stdoutText();
     pid_t pid() const { return pid_; }
 
 private:
@@ -35,8 +36,10 @@ private:
 
     pid_t pid_ = -1;
     int stderrFd_ = -1;
+    int stdoutFd_ = -1;
     std::optional<int> status_;  // raw waitpid status once reaped
     std::string stderr_;
+    std::string stdout_;
 };
 
 // Runs until `condition` holds or `timeout` passes; true if it held.

@@ -1,0 +1,152 @@
+// vesk2-demo - the whole job on a private desktop, step by step.
+//
+// Starts Xvfb with openbox on a free display, starts Orvalent Auto Receive, starts
+// the stand-in fax application two seconds later, and watches: the utility's window,
+// the fax window appearing, the commands the fax application receives, its window
+// minimised, the utility's exit status. Saves screenshots on the way and exits 0
+// only when every step happened. Every process it started is ended.
+#include "tests/support/child_process.h"
+#include "tests/support/xserver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kUtilityTitle = "Orvalent Auto Receive";
+constexpr const char* kFaxTitle = "Orvalent - Fax Window";
+constexpr uint32_t kIconicState = 3;
+
+struct Options {
+    std::string utility = "build/vesk2";
+    std::string fax = "build/fax/orvalent-fax";
+    std::string out = "build/demo";
+};
+
+int failures = 0;
+
+void step(const std::string& text) { std::printf("  %s\n", text.c_str()); }
+void fail(const std::string& text) {
+    std::printf("  FAILED: %s\n", text.c_str());
+    ++failures;
+}
+
+std::optional<xcb_window_t> waitForWindow(xtest::XServer& server, const char* title, std::chrono::milliseconds limit) {
+    std::optional<xcb_window_t> found;
+    xtest::waitUntil(
+        [&] {
+            found = server.findWindow(title);
+            return found && server.viewable(*found);
+        },
+        limit);
+    return found && server.viewable(*found) ? found : std::nullopt;
+}
+
+std::string describe(const xtest::ScreenRect& r) {
+    return std::to_string(r.width) + " x " + std::to_string(r.height) + " at (" + std::to_string(r.x) + ", " +
+           std::to_string(r.y) + ")";
+}
+
+void screenshot(xtest::XServer& server, const std::string& path) {
+    server.saveScreenshot(path);
+    step("screenshot: " + path);
+}
+
+int run(const Options& options) {
+    std::filesystem::create_directories(options.out);
+    std::printf("Orvalent Auto Receive demo\n");
+    xtest::XServer server({.windowManager = true});
+    step("private X server on " + server.display() + " with openbox");
+
+    const auto started = std::chrono::steady_clock::now();
+    xtest::ChildProcess utility(options.utility, {}, server.display());
+    step("started " + options.utility);
+    const auto window = waitForWindow(server, kUtilityTitle, 10s);
+    if (!window) {
+        fail("the utility's window did not appear");
+        return 1;
+    }
+    step(std::string("the utility's window is up: \"") + kUtilityTitle + "\", " +
+         describe(server.outerGeometry(*window)) + " with its frame");
+
+    std::this_thread::sleep_until(started + 2s);
+    if (!utility.running()) fail("the utility ended before the fax application started");
+    screenshot(server, options.out + "/1-waiting.png");
+
+    xtest::ChildProcess fax(options.fax, {}, server.display());
+    step("started " + options.fax + " two seconds after the utility");
+    const auto faxWindow = waitForWindow(server, kFaxTitle, 10s);
+    if (!faxWindow) {
+        fail("the fax window did not appear");
+        return 1;
+    }
+    step(std::string("the fax window appeared: \"") + kFaxTitle + "\"");
+    std::this_thread::sleep_for(150ms);  // let both windows paint
+    screenshot(server, options.out + "/2-fax-window.png");
+
+    const auto status = utility.waitExit(10s);
+    if (!status)
+        fail("the utility did not end within 10 s of the fax window appearing");
+    else if (*status != 1)
+        fail("the utility ended with status " + std::to_string(*status) + ", not 1");
+    else
+        step("the utility ended with exit status 1");
+
+    const bool commanded = xtest::waitUntil(
+        [&] { return fax.stdoutText().find("minimized\n") != std::string::npos || !fax.running(); }, 5s);
+    std::string received = fax.stdoutText();
+    const bool auto_receive = received.find("command 119 source=menu pointer=yes\n") != std::string::npos;
+    const bool minimized = received.find("minimized\n") != std::string::npos;
+    for (std::size_t at = 0, end; (end = received.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = received.substr(at, end - at);
+        if (line != "ready") step("the fax application says: " + line);
+    }
+    if (!commanded || !auto_receive) fail("the fax application did not receive command 119 from a menu");
+    if (!minimized) fail("the fax application was not asked to minimise");
+
+    const bool iconic = xtest::waitUntil(
+        [&] {
+            const auto state = server.property32(*faxWindow, "WM_STATE");
+            return !state.empty() && state[0] == kIconicState;
+        },
+        3s);
+    if (iconic)
+        step("the fax window is minimised (WM_STATE Iconic)");
+    else
+        fail("the fax window is not minimised");
+    screenshot(server, options.out + "/3-after.png");
+
+    server.requestClose(*faxWindow);
+    if (fax.waitExit(5s) != 0) fail("the fax application did not close cleanly");
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--utility")) options.utility = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--fax")) options.fax = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--out")) options.out = argv[i + 1];
+        else {
+            std::fprintf(stderr, "usage: %s [--utility PATH] [--fax PATH] [--out DIR]\n", argv[0]);
+            return 2;
+        }
+    }
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    try {
+        const int rc = run(options);
+        std::printf(rc == 0 ? "Demo complete: every step happened.\n" : "Demo failed: %d step(s) did not happen.\n",
+                    failures);
+        return rc;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vesk2-demo: %s\n", e.what());
+        return 1;
+    }
+}
