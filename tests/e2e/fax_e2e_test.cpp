@@ -1,0 +1,102 @@
+// The utility and the stand-in fax application as real processes on Xvfb with openbox.
+#include "tests/support/child_process.h"
+#include "tests/support/xserver.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using xtest::ChildProcess;
+using xtest::waitUntil;
+using xtest::XServer;
+
+constexpr const char* kUtilityTitle = "Orvalent Auto Receive";
+constexpr const char* kFaxTitle = "Orvalent - Fax Window";
+constexpr const char* kTriggered = "ready\ncommand 119 source=menu pointer=yes\nminimized\n";
+constexpr uint32_t kIconicState = 3;
+
+class EndToEnd : public testing::Test {
+protected:
+    XServer server{{.windowManager = true}};
+
+    // Waits until a window titled `title` that is not in `known` is on the screen.
+    xcb_window_t waitForNewWindow(const char* title, const std::vector<xcb_window_t>& known = {}) {
+        xcb_window_t found = 0;
+        waitUntil(
+            [&] {
+                for (xcb_window_t w : server.clientList())
+                    if (server.title(w) == title && server.viewable(w) &&
+                        std::find(known.begin(), known.end(), w) == known.end())
+                        found = w;
+                return found != 0;
+            },
+            20s);
+        if (!found) throw std::runtime_error(std::string("no new window titled ") + title);
+        return found;
+    }
+    bool iconic(xcb_window_t window) {
+        const auto state = server.property32(window, "WM_STATE");
+        return !state.empty() && state[0] == kIconicState;
+    }
+    bool waitIconic(xcb_window_t window) { return waitUntil([&] { return iconic(window); }, 5s); }
+    static bool waitOutput(ChildProcess& fax, const std::string& expected) {
+        return waitUntil([&] { return fax.stdoutText() == expected; }, 5s);
+    }
+};
+
+TEST_F(EndToEnd, FaxFirstIsTriggeredAtTheFirstLook) {
+    ChildProcess fax(FAX_PATH, {}, server.display());
+    const xcb_window_t faxWindow = waitForNewWindow(kFaxTitle);
+    ChildProcess utility(VESK2_PATH, {}, server.display());
+    EXPECT_EQ(utility.waitExit(10s), 1) << utility.stderrText();
+    EXPECT_TRUE(waitOutput(fax, kTriggered)) << fax.stdoutText();
+    EXPECT_TRUE(waitIconic(faxWindow));
+    EXPECT_TRUE(fax.running());
+}
+
+TEST_F(EndToEnd, FaxStartedLaterIsTriggeredAtTheNextLook) {
+    ChildProcess utility(VESK2_PATH, {}, server.display());
+    waitForNewWindow(kUtilityTitle);
+    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(utility.running());
+    ChildProcess fax(FAX_PATH, {}, server.display());
+    const xcb_window_t faxWindow = waitForNewWindow(kFaxTitle);
+    const auto appeared = std::chrono::steady_clock::now();
+    EXPECT_EQ(utility.waitExit(10s), 1) << utility.stderrText();
+    // The utility looks about once a second: it ends at its next look, not at some later one.
+    EXPECT_LT(std::chrono::steady_clock::now() - appeared, 3s);
+    EXPECT_TRUE(waitOutput(fax, kTriggered)) << fax.stdoutText();
+    EXPECT_TRUE(waitIconic(faxWindow));
+}
+
+TEST_F(EndToEnd, CancelledBeforeTheFaxStartsLeavesItAlone) {
+    ChildProcess utility(VESK2_PATH, {}, server.display());
+    const xcb_window_t window = waitForNewWindow(kUtilityTitle);
+    const auto frame = server.outerGeometry(window);
+    // Click the middle of the frame's client area, where the Cancel button stands.
+    server.click(frame.x + frame.width / 2, frame.y + frame.height / 2 + 10);
+    EXPECT_EQ(utility.waitExit(10s), 1) << utility.stderrText();
+    ChildProcess fax(FAX_PATH, {}, server.display());
+    const xcb_window_t faxWindow = waitForNewWindow(kFaxTitle);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(fax.stdoutText(), "ready\n");
+    EXPECT_FALSE(iconic(faxWindow));
+}
+
+TEST_F(EndToEnd, OfTwoFaxWindowsOnlyTheNewerIsTriggered) {
+    ChildProcess older(FAX_PATH, {}, server.display());
+    const xcb_window_t olderWindow = waitForNewWindow(kFaxTitle);
+    ChildProcess newer(FAX_PATH, {}, server.display());
+    const xcb_window_t newerWindow = waitForNewWindow(kFaxTitle, {olderWindow});
+    ChildProcess utility(VESK2_PATH, {}, server.display());
+    EXPECT_EQ(utility.waitExit(10s), 1) << utility.stderrText();
+    EXPECT_TRUE(waitOutput(newer, kTriggered)) << newer.stdoutText();
+    EXPECT_TRUE(waitIconic(newerWindow));
+    EXPECT_EQ(older.stdoutText(), "ready\n");
+    EXPECT_FALSE(iconic(olderWindow));
+}
+
+}  // namespace
