@@ -38,7 +38,7 @@ template <class T>
 std::vector<T> valuesOf(const xcb_get_property_reply_t* r) {
     if (!r || r->type == XCB_ATOM_NONE || r->format != 32) return {};
     std::vector<T> values(static_cast<size_t>(xcb_get_property_value_length(r)) / sizeof(T));
-    std::memcpy(values.data(), xcb_get_property_value(r), values.size() * sizeof(T));
+    if (!values.empty()) std::memcpy(values.data(), xcb_get_property_value(r), values.size() * sizeof(T));
     return values;
 }
 

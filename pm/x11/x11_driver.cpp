@@ -6,6 +6,7 @@
 #include "pm/x11/switch_list.h"
 
 #include <cairo-xcb.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -328,6 +329,10 @@ bool X11Driver::release() {
     cairoDevice_.reset();
     held_.clear();
     connection_.reset();
+    // The display is released once, as the program ends: give back what cairo and fontconfig
+    // keep for the whole process, so that a leak checker sees only real leaks.
+    cairo_debug_reset_static_data();
+    FcFini();
     return clean;
 }
 

@@ -21,6 +21,7 @@ public:
     // Connects to `displayName` (nullptr: $DISPLAY). nullptr after one line on stderr naming
     // the display that could not be opened.
     static std::unique_ptr<X11Driver> open(const char* displayName);
+    ~X11Driver() override { release(); }
 
     uint64_t now() override;
     bool poll(EventSink& sink) override;
