@@ -136,6 +136,7 @@ XServer::~XServer() {
 }
 
 void XServer::startWindowManager() {
+    if (openbox_ > 0) return;
     openbox_ = spawnHelper({"openbox", "--sm-disable"}, display_);
     // The check window appears early in the manager's start-up, before it handles requests:
     // a window mapped then may never be managed. The manager is ready once it answers a

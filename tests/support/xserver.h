@@ -52,6 +52,8 @@ public:
 
     // Kills the X server at once: every client loses its display.
     void killServer();
+    // Starts openbox now (if it was not started with the server) and waits until it is ready.
+    void startWindowManager();
 
     xcb_atom_t atom(std::string_view name);
     // One round trip: everything sent before has been processed by the server.
@@ -92,8 +94,6 @@ public:
     std::vector<uint32_t> pixels(const ScreenRect& area);
 
 private:
-    void startWindowManager();
-
     ServerOptions options_;
     pid_t xvfb_ = -1;
     pid_t openbox_ = -1;

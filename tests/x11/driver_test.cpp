@@ -119,6 +119,25 @@ TEST_P(FrameTest, IconGoesToNetWmIconImageAfterImage) {
               (std::vector<uint32_t>{2, 1, 0xFF112233, 0x00000000, 1, 1, 0x80FF0000}));
 }
 
+class LateManagerTest : public DriverTest {};
+
+TEST_P(LateManagerTest, ManagerArrivingLaterIsReportedAsNewDecorations) {
+    const TestFrame t = createFrame({0, 0, 240, 80}, "Before the manager");
+    ASSERT_TRUE(pump([&] { return server_.viewable(t.frame); }));
+    EXPECT_EQ(t.extents, pm::Extents{});
+    server_.startWindowManager();
+    EXPECT_TRUE(pump([&] {
+        const auto changes = sink_.ofKind(RecordedEvent::Kind::Extents);
+        return std::ranges::any_of(changes, [&](const RecordedEvent& e) { return e.hwnd == t.frame; });
+    }));
+    const pm::Extents now = driver_->frameExtents(t.frame);
+    EXPECT_GT(now.top, 0);
+    const auto published = server_.property32(t.frame, "_NET_FRAME_EXTENTS");
+    EXPECT_EQ(published, (std::vector<uint32_t>{uint32_t(now.left), uint32_t(now.right), uint32_t(now.top),
+                                                uint32_t(now.bottom)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, LateManagerTest, ::testing::Values(Manager::None), managerName);
 INSTANTIATE_TEST_SUITE_P(X11, FrameTest, ::testing::Values(Manager::None, Manager::Openbox), managerName);
 
 struct DecorationCase {
