@@ -8,6 +8,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/xserver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -87,7 +88,13 @@ int run(const Options& options) {
     }
     step(std::string("the fax window appeared: \"") + kFaxTitle + "\"");
     std::this_thread::sleep_for(150ms);  // let both windows paint
-    screenshot(server, options.out + "/2-fax-window.png");
+    // Both windows side by side, as they stand on the screen.
+    const auto a = server.outerGeometry(*window), b = server.outerGeometry(*faxWindow);
+    const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const xtest::ScreenRect both{left, top, std::max(a.x + a.width, b.x + b.width) - left,
+                                 std::max(a.y + a.height, b.y + b.height) - top};
+    server.saveScreenshot(options.out + "/2-both-windows.png", both);
+    step("screenshot: " + options.out + "/2-both-windows.png");
 
     const auto status = utility.waitExit(10s);
     if (!status)
