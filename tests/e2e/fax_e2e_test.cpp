@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 namespace {
@@ -97,6 +98,37 @@ TEST_F(EndToEnd, OfTwoFaxWindowsOnlyTheNewerIsTriggered) {
     EXPECT_TRUE(waitIconic(newerWindow));
     EXPECT_EQ(older.stdoutText(), "ready\n");
     EXPECT_FALSE(iconic(olderWindow));
+}
+
+TEST_F(EndToEnd, UtilityPaintsItselfAgainAfterBeingCovered) {
+    ChildProcess utility(VESK2_PATH, {}, server.display());
+    const xcb_window_t window = waitForNewWindow(kUtilityTitle);
+    const xtest::ScreenRect area = server.outerGeometry(window);
+    // Settled: two looks in a row show the same picture.
+    std::vector<uint32_t> before;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto now = server.pixels(area);
+            const bool same = now == before;
+            before = std::move(now);
+            return same && std::set<uint32_t>(before.begin(), before.end()).size() > 3;
+        },
+        10s));
+
+    // A window the manager leaves alone covers the utility, then goes.
+    xcb_connection_t* c = server.connection();
+    const xcb_window_t cover = xcb_generate_id(c);
+    const uint32_t values[] = {0x00FF00FF, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, cover, server.root(), 0, 0, 400, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, cover);
+    server.sync();
+    ASSERT_TRUE(waitUntil([&] { return server.pixels(area) != before; }, 5s));
+    xcb_destroy_window(c, cover);
+    server.sync();
+
+    EXPECT_TRUE(waitUntil([&] { return server.pixels(area) == before; }, 5s)) << "not painted again";
+    EXPECT_TRUE(utility.running());
 }
 
 }  // namespace
