@@ -2,6 +2,7 @@
 #include "pm/x11/cairo_ptr.h"
 #include "pm/x11/painter.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,18 @@
 
 namespace xtest {
 namespace {
+
+// Painting outside a driver leaves cairo's and fontconfig's process-wide caches behind; give
+// them back when the tests end, as the driver does on release, so a leak checker sees only
+// real leaks.
+class FontCaches : public ::testing::Environment {
+public:
+    void TearDown() override {
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+};
+const auto* const fontCaches = ::testing::AddGlobalTestEnvironment(new FontCaches);
 
 using pm::x11::Mnemonic;
 
