@@ -106,6 +106,9 @@ std::optional<std::vector<SwitchEntry>> querySwitchList(xcb_connection_t* c, con
     std::vector<TitleRequests> requests;
     requests.reserve(windows.size());
     for (xcb_window_t w : windows) requests.push_back(requestTitle(c, atoms, w, !fromManager));
+    // XCB sends only what overflows its buffer; the rest would wait until one of its replies
+    // is awaited, which with a few hundred windows costs a third round trip.
+    xcb_flush(c);
     std::vector<SwitchEntry> entries;
     entries.reserve(requests.size());
     for (auto& t : requests) {
