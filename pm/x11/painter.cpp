@@ -111,8 +111,11 @@ Mnemonic parseMnemonic(std::string_view text) {
     return m;
 }
 
-void paintLook(cairo_t* cr, const Look& look, int width, int height) {
-    cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+void paintLook(cairo_t* cr, const Look& look, int width, int height, cairo_font_face_t* font) {
+    if (font)
+        cairo_set_font_face(cr, font);
+    else
+        cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, kFontSize);
     switch (look.kind) {
     case WidgetKind::PushButton:

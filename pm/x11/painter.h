@@ -23,7 +23,8 @@ struct Mnemonic {
 };
 Mnemonic parseMnemonic(std::string_view text);
 
-// Draws a window of `width` x `height` pixels with the look the core chose.
-void paintLook(cairo_t* cr, const Look& look, int width, int height);
+// Draws a window of `width` x `height` pixels with the look the core chose, its label in
+// `font` (nullptr: the label family found by name).
+void paintLook(cairo_t* cr, const Look& look, int width, int height, cairo_font_face_t* font = nullptr);
 
 }  // namespace pm::x11

@@ -2,6 +2,7 @@
 #include "pm/x11/x11_driver.h"
 
 #include "pm/x11/frame_properties.h"
+#include "pm/x11/label_font.h"
 #include "pm/x11/painter.h"
 #include "pm/x11/switch_list.h"
 
@@ -287,10 +288,14 @@ void X11Driver::paint(HWND hwnd, const Look& look) {
                 cairoDevice_.reset(cairo_device_reference(device));
         }
     }
+    if (!labelFontTried_) {
+        labelFont_ = openLabelFont();
+        labelFontTried_ = true;
+    }
     // Drawn off screen first, then copied in one go: no flicker of half-drawn controls.
     ContextPtr cr{cairo_create(w->surface.get())};
     cairo_push_group(cr.get());
-    paintLook(cr.get(), look, w->width, w->height);
+    paintLook(cr.get(), look, w->width, w->height, labelFont_.get());
     cairo_pop_group_to_source(cr.get());
     cairo_paint(cr.get());
     cr.reset();
@@ -327,6 +332,7 @@ bool X11Driver::release() {
     const bool clean = usable();
     windows_.clear();
     cairoDevice_.reset();
+    labelFont_.reset();
     held_.clear();
     connection_.reset();
     // The display is released once, as the program ends: give back what cairo and fontconfig

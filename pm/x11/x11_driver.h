@@ -79,6 +79,8 @@ private:
     ManagerWatch manager_;
     std::unique_ptr<Keyboard> keyboard_;
     DevicePtr cairoDevice_;  // finished after the surfaces below, before the connection
+    FontFacePtr labelFont_;  // opened on the first paint
+    bool labelFontTried_ = false;
     std::unordered_map<HWND, NativeWindow> windows_;
     std::unordered_map<HWND, Extents> extents_;  // frames whose decorations are known
     std::deque<EventPtr> held_;                  // events read while waiting for another
