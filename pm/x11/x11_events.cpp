@@ -1,6 +1,8 @@
 // x11_events.cpp - waiting for the X server and handing its events to the core.
 #include "pm/x11/x11_driver.h"
 
+#include "pm/x11/posted_message.h"
+
 #include <poll.h>
 #include <time.h>
 
@@ -147,8 +149,8 @@ void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
         if (e.type == atoms_.WM_PROTOCOLS && e.data.data32[0] == atoms_.WM_DELETE_WINDOW &&
             w->kind == WidgetKind::Frame)
             sink.closeRequested(e.window);
-        else if (e.type == atoms_._PM_POSTMSG)
-            sink.messageArrived(e.window, e.data.data32[0], e.data.data32[1], e.data.data32[2]);
+        else if (const auto posted = decodePostedMessage(event, atoms_._PM_POSTMSG))
+            sink.messageArrived(posted->window, posted->msg, posted->mp1, posted->mp2);
         break;
     }
     case XCB_PROPERTY_NOTIFY:

@@ -1,0 +1,19 @@
+// posted_message.cpp - the wire format of a posted message, read from a raw event.
+#include "pm/x11/posted_message.h"
+
+#include <cstring>
+
+namespace pm::x11 {
+
+static_assert(sizeof(xcb_client_message_event_t) == 32, "a ClientMessage is one 32-byte event on the wire");
+
+std::optional<PostedMessage> decodePostedMessage(const xcb_generic_event_t& event, xcb_atom_t postMsgAtom) {
+    // The top bit of the type only says that a client sent the event, as every poster does.
+    if ((event.response_type & 0x7F) != XCB_CLIENT_MESSAGE || postMsgAtom == XCB_ATOM_NONE) return std::nullopt;
+    xcb_client_message_event_t m;
+    std::memcpy(&m, &event, sizeof m);
+    if (m.format != 32 || m.type != postMsgAtom) return std::nullopt;
+    return PostedMessage{m.window, m.data.data32[0], m.data.data32[1], m.data.data32[2]};
+}
+
+}  // namespace pm::x11

@@ -1,0 +1,27 @@
+// posted_message.h - reading a message that another process posted to one of our windows.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace pm::x11 {
+
+// A message in the wire format of the README: the target X window, the message id and the
+// low 32 bits of each parameter.
+struct PostedMessage {
+    xcb_window_t window = 0;
+    uint32_t msg = 0;
+    uint32_t mp1 = 0;
+    uint32_t mp2 = 0;
+    friend bool operator==(const PostedMessage&, const PostedMessage&) = default;
+};
+
+// The message an event carries: a ClientMessage of format 32 whose type is `postMsgAtom`,
+// whether a client sent it or not. Anything else, and every event when the atom could not be
+// interned (XCB_ATOM_NONE), carries none. Reads the event's 32 bytes on the wire only; whether
+// the window is ours and the message acceptable is for the caller to decide.
+std::optional<PostedMessage> decodePostedMessage(const xcb_generic_event_t& event, xcb_atom_t postMsgAtom);
+
+}  // namespace pm::x11
