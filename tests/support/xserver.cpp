@@ -169,6 +169,8 @@ void XServer::startWindowManager() {
     if (!ready) throw std::runtime_error("openbox did not start on " + display_);
 }
 
+void XServer::killWindowManager() { stop(openbox_, SIGKILL); }
+
 void XServer::killServer() {
     stop(openbox_, SIGKILL);
     stop(xvfb_, SIGKILL);

@@ -54,6 +54,9 @@ public:
     void killServer();
     // Starts openbox now (if it was not started with the server) and waits until it is ready.
     void startWindowManager();
+    // Kills the window manager at once, as a crash would: its frames go, the server reparents
+    // the managed windows back to the root, and the root keeps the manager's stale properties.
+    void killWindowManager();
 
     xcb_atom_t atom(std::string_view name);
     // One round trip: everything sent before has been processed by the server.
