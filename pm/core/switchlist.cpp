@@ -30,9 +30,11 @@ ULONG EXPENTRY WinQuerySwitchList(HAB, PSWBLOCK pswblk, ULONG usDataLength) {
         entry.swctl.idProcess = from.pid;
         entry.swctl.uchVisibility = from.hidden ? SWL_INVISIBLE : SWL_VISIBLE;
         entry.swctl.fbJump = SWL_JUMPABLE;
-        // Titles are copied as bytes, cut to fit, and always end in NUL.
+        // Titles are copied as bytes, cut to fit, and always end in NUL. A NUL inside a title
+        // would end it early and pass a longer title off as a shorter one: it becomes '?'.
         const std::size_t length = std::min(from.title.size(), sizeof(entry.swctl.szSwtitle) - 1);
-        std::memcpy(entry.swctl.szSwtitle, from.title.data(), length);
+        std::replace_copy(from.title.begin(), from.title.begin() + static_cast<std::ptrdiff_t>(length),
+                          entry.swctl.szSwtitle, '\0', '?');
         std::memcpy(bytes + sizeof(ULONG) + i * sizeof(SWENTRY), &entry, sizeof(entry));
     }
     const auto copied = static_cast<ULONG>(count);

@@ -7,6 +7,7 @@ namespace pm::x11 {
 
 #define PM_X11_ATOMS(X)                 \
     X(UTF8_STRING)                      \
+    X(COMPOUND_TEXT)                    \
     X(WM_PROTOCOLS)                     \
     X(WM_DELETE_WINDOW)                 \
     X(WM_CHANGE_STATE)                  \

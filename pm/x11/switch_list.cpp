@@ -34,6 +34,12 @@ std::span<const uint8_t> bytesOf(const xcb_get_property_reply_t* r) {
             static_cast<size_t>(xcb_get_property_value_length(r))};
 }
 
+// WM_NAME is text (ICCCM): in Latin-1, compound text or, as many programs set it, UTF-8. A
+// WM_NAME of any other type holds no title, whatever its bytes spell.
+bool isText(const Atoms& atoms, const xcb_get_property_reply_t* r) {
+    return r && (r->type == XCB_ATOM_STRING || r->type == atoms.UTF8_STRING || r->type == atoms.COMPOUND_TEXT);
+}
+
 template <class T>
 std::vector<T> valuesOf(const xcb_get_property_reply_t* r) {
     if (!r || r->type == XCB_ATOM_NONE || r->format != 32) return {};
@@ -68,7 +74,7 @@ std::optional<SwitchEntry> collectTitle(xcb_connection_t* c, const Atoms& atoms,
     SwitchEntry entry;
     entry.hwnd = t.window;
     auto title = bytesOf(netName.get());
-    if (title.empty()) title = bytesOf(name.get());
+    if (title.empty() && isText(atoms, name.get())) title = bytesOf(name.get());
     entry.title.assign(title.begin(), title.end());
     const auto states = valuesOf<xcb_atom_t>(state.get());
     entry.hidden = std::ranges::find(states, atoms._NET_WM_STATE_SKIP_TASKBAR) != states.end();

@@ -245,7 +245,7 @@ TEST_F(Layer, SwitchListCopiesTitlesCutAndKeepsTheNewest) {
     EXPECT_STREQ(block->aswentry[0].swctl.szSwtitle, "Window 23");
     EXPECT_EQ(block->aswentry[96].swctl.uchVisibility, ULONG{SWL_INVISIBLE});
     EXPECT_EQ(std::string(block->aswentry[97].swctl.szSwtitle), std::string(63, 'L'));
-    EXPECT_STREQ(block->aswentry[98].swctl.szSwtitle, "emb");
+    EXPECT_STREQ(block->aswentry[98].swctl.szSwtitle, "emb?edded");
     // Nothing written past the last whole entry.
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
     for (std::size_t i = 4 + 99 * 100; i < 10000; ++i) ASSERT_EQ(bytes[i], 0xEE) << i;
@@ -253,7 +253,7 @@ TEST_F(Layer, SwitchListCopiesTitlesCutAndKeepsTheNewest) {
     EXPECT_EQ(WinQuerySwitchList(NULLHANDLE, block, 3), 0u);
     EXPECT_EQ(WinQuerySwitchList(NULLHANDLE, block, 103), 0u);
     EXPECT_EQ(WinQuerySwitchList(NULLHANDLE, block, 104), 1u);
-    EXPECT_STREQ(block->aswentry[0].swctl.szSwtitle, "emb");
+    EXPECT_STREQ(block->aswentry[0].swctl.szSwtitle, "emb?edded");
 }
 
 TEST_F(Layer, OwnFramesWithATaskListEntryAreListed) {
