@@ -1,0 +1,79 @@
+// manager_restart_test.cpp - the window manager dies while the utility waits, and comes back.
+//
+// A killed manager leaves its _NET_SUPPORTING_WM_CHECK and a stale _NET_CLIENT_LIST on the
+// root; the server puts the windows it managed back on the root. The utility must then look
+// at the root's titled windows, and at the new manager's list once one runs again.
+#include "tests/faults/utility_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace faults {
+namespace {
+
+using xtest::XServer;
+
+xcb_window_t parentOf(XServer& server, xcb_window_t window) {
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree{
+        xcb_query_tree_reply(server.connection(), xcb_query_tree(server.connection(), window), nullptr), &std::free};
+    return tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+// Long enough for the utility to make at least one search: the first comes 500 ms after
+// start-up, the next ones about a second apart.
+constexpr auto kOneSearch = 1200ms;
+
+enum class FaxAppears { WhileNoManagerRuns, UnderTheRestartedManager };
+
+class ManagerRestart : public testing::TestWithParam<FaxAppears> {};
+
+TEST_P(ManagerRestart, TheFaxWindowIsStillFound) {
+    XServer server({.windowManager = true});
+    Utility utility(server);
+    utility.waitShown();
+    std::this_thread::sleep_for(kOneSearch);  // it has searched through the first manager's list
+
+    server.killWindowManager();
+    ASSERT_TRUE(xtest::waitUntil(
+        [&] {
+            const auto frame = server.findWindow(kUtilityTitle);
+            return frame && parentOf(server, *frame) == server.root() && server.viewable(*frame);
+        },
+        10s))
+        << "the utility's window did not come back to the root";
+    ASSERT_FALSE(server.clientList().empty()) << "the dead manager's client list is expected to stay behind";
+
+    if (GetParam() == FaxAppears::UnderTheRestartedManager) {
+        std::this_thread::sleep_for(kOneSearch);  // and once with no manager at all
+        server.startWindowManager();
+    }
+    ASSERT_TRUE(utility.running()) << utility.said();
+
+    WindowMaker maker(server);
+    const xcb_window_t fax = maker.titled(kTargetTitle);
+    maker.flush();
+    if (GetParam() == FaxAppears::UnderTheRestartedManager) {
+        // Framed by the new manager, the fax window is no child of the root: only the
+        // manager's list can name it.
+        ASSERT_TRUE(xtest::waitManaged(server, {fax}));
+        ASSERT_NE(parentOf(server, fax), server.root());
+    } else {
+        // The stale list does not name it: only the root's titled children can.
+        server.sync();
+        ASSERT_EQ(parentOf(server, fax), server.root());
+    }
+    expectTriggeredAlone(server, utility, fax);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openbox, ManagerRestart,
+                         testing::Values(FaxAppears::WhileNoManagerRuns, FaxAppears::UnderTheRestartedManager),
+                         [](const testing::TestParamInfo<FaxAppears>& param) {
+                             return param.param == FaxAppears::WhileNoManagerRuns ? "WhileNoManagerRuns"
+                                                                                 : "UnderTheRestartedManager";
+                         });
+
+}  // namespace
+}  // namespace faults

@@ -1,0 +1,44 @@
+// many_windows_test.cpp - a thousand other windows on the desktop.
+//
+// The switch list keeps the newest 99 entries: the fax window, newest of all, is found among
+// them, and an older fax window among those 99 is left alone.
+#include "tests/faults/utility_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace faults {
+namespace {
+
+using xtest::XServer;
+
+constexpr int kOthers = 1000;
+
+class ManyWindows : public testing::TestWithParam<Manager> {};
+
+TEST_P(ManyWindows, TheNewestFaxWindowBehindAThousandOthersIsTriggered) {
+    XServer server({.windowManager = GetParam() == Manager::Openbox});
+    WindowMaker maker(server);
+    std::vector<xcb_window_t> windows;
+    for (int i = 0; i < kOthers; ++i) {
+        windows.push_back(maker.titled("Other program " + std::to_string(i)));
+        // Close to the end, well within the newest 99 entries: found too, if the search
+        // did not start from the newest.
+        if (i == kOthers - 10) windows.push_back(maker.titled(kTargetTitle));
+    }
+    const xcb_window_t fax = maker.titled(kTargetTitle);
+    windows.push_back(fax);
+    maker.flush();
+    server.sync();
+    ASSERT_TRUE(xtest::waitManaged(server, windows, 120s));
+
+    Utility utility(server);
+    expectTriggeredAlone(server, utility, fax);
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, ManyWindows, testing::Values(Manager::None, Manager::Openbox),
+                         [](const testing::TestParamInfo<Manager>& param) { return managerName(param.param); });
+
+}  // namespace
+}  // namespace faults

@@ -1,0 +1,84 @@
+// posted_message_test.cpp - reading the wire format of a posted message from raw events.
+#include "pm/x11/posted_message.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace {
+
+using pm::x11::decodePostedMessage;
+using pm::x11::PostedMessage;
+
+constexpr xcb_atom_t kPostMsg = 0x1F0;
+constexpr uint8_t kSentByAClient = 0x80;
+
+// A ClientMessage as another process sends it; cases change one field at a time.
+xcb_client_message_event_t posted(uint32_t window, uint32_t msg, uint32_t mp1, uint32_t mp2) {
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE | kSentByAClient;
+    e.format = 32;
+    e.window = window;
+    e.type = kPostMsg;
+    e.data.data32[0] = msg;
+    e.data.data32[1] = mp1;
+    e.data.data32[2] = mp2;
+    return e;
+}
+
+std::optional<PostedMessage> decode(const xcb_client_message_event_t& e, xcb_atom_t atom = kPostMsg) {
+    xcb_generic_event_t raw{};
+    std::memcpy(&raw, &e, sizeof e);
+    return decodePostedMessage(raw, atom);
+}
+
+TEST(PostedMessage, WireFormatGivesWindowMessageAndBothParameters) {
+    EXPECT_EQ(decode(posted(0x400001, 0x20, 119, 0x00010002)), (PostedMessage{0x400001, 0x20, 119, 0x00010002}));
+    EXPECT_EQ(decode(posted(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)),
+              (PostedMessage{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}));
+}
+
+TEST(PostedMessage, TheLastTwoWordsAndTheSequenceNumberPlayNoPart) {
+    auto e = posted(0x400001, 0x21, 0x8002, 0);
+    e.data.data32[3] = 0xDEADBEEF;
+    e.data.data32[4] = 0xFFFFFFFF;
+    e.sequence = 0x1234;
+    EXPECT_EQ(decode(e), (PostedMessage{0x400001, 0x21, 0x8002, 0}));
+}
+
+TEST(PostedMessage, AServerGeneratedClientMessageCountsAsWell) {
+    auto e = posted(0x400001, 0x29, 0, 0);
+    e.response_type = XCB_CLIENT_MESSAGE;
+    EXPECT_EQ(decode(e), (PostedMessage{0x400001, 0x29, 0, 0}));
+}
+
+struct NotAPost {
+    const char* name;
+    void (*spoil)(xcb_client_message_event_t&);
+    xcb_atom_t atom = kPostMsg;
+};
+
+class NotPosted : public testing::TestWithParam<NotAPost> {};
+
+TEST_P(NotPosted, CarriesNoMessage) {
+    auto e = posted(0x400001, 0x20, 119, 0x00010002);
+    GetParam().spoil(e);
+    EXPECT_EQ(decode(e, GetParam().atom), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotPosted,
+    testing::Values(NotAPost{"other_type", [](auto& e) { e.type = kPostMsg + 1; }},
+                    NotAPost{"format_8", [](auto& e) { e.format = 8; }},
+                    NotAPost{"format_16", [](auto& e) { e.format = 16; }},
+                    NotAPost{"format_0", [](auto& e) { e.format = 0; }},
+                    NotAPost{"property_notify", [](auto& e) { e.response_type = XCB_PROPERTY_NOTIFY; }},
+                    NotAPost{"error", [](auto& e) { e.response_type = 0; }},
+                    NotAPost{"type_with_the_sent_bit_only", [](auto& e) { e.response_type = kSentByAClient; }},
+                    // An atom that could not be interned matches no event, not even one of type None.
+                    NotAPost{"atom_not_interned", [](auto& e) { e.type = XCB_ATOM_NONE; }, XCB_ATOM_NONE}),
+    [](const testing::TestParamInfo<NotAPost>& param) { return std::string(param.param.name); });
+
+}  // namespace
