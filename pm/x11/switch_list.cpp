@@ -3,9 +3,13 @@
 
 #include "pm/x11/xcb_ptr.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <span>
+#include <thread>
 
 namespace pm::x11 {
 namespace {
@@ -56,6 +60,21 @@ TitleRequests requestTitle(xcb_connection_t* c, const Atoms& atoms, xcb_window_t
                     xcb_get_property(c, 0, window, atoms._NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1)};
     if (needAttributes) t.attributes = xcb_get_window_attributes(c, window);
     return t;
+}
+
+// The server writes each reply out the moment it has made it, so a reader that keeps up is
+// woken once for every reply: some seventy times a query with a hundred windows, which cost
+// the waiting utility more than everything else it does, and slowed the server down too.
+// Once the first reply is there, the others are given the time the server takes to make them
+// (Xvfb: 2 to 4 us a request) and then read in a few goes. Sleeping less than the server
+// needs leaves a few wake-ups; sleeping more delays the answer by no more than the excess.
+void letServerAnswer(xcb_connection_t* c, size_t requests) {
+    constexpr std::chrono::microseconds kPerRequest{2};
+    constexpr std::chrono::microseconds kLongest{20000};
+    constexpr int kFirstReplyWaitMs = 1000;  // beyond that XCB's own wait takes over
+    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+    if (::poll(&fd, 1, kFirstReplyWaitMs) <= 0) return;
+    std::this_thread::sleep_for(std::min(kPerRequest * static_cast<int64_t>(requests), kLongest));
 }
 
 // Collects every reply of one window, in any case, so none is left in XCB's queue.
@@ -115,6 +134,7 @@ std::optional<std::vector<SwitchEntry>> querySwitchList(xcb_connection_t* c, con
     // XCB sends only what overflows its buffer; the rest would wait until one of its replies
     // is awaited, which with a few hundred windows costs a third round trip.
     xcb_flush(c);
+    letServerAnswer(c, requests.size() * (fromManager ? 4 : 5));
     std::vector<SwitchEntry> entries;
     entries.reserve(requests.size());
     for (auto& t : requests) {
