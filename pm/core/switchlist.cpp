@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 using namespace pm;
 using namespace pm::core;
@@ -30,11 +31,13 @@ ULONG EXPENTRY WinQuerySwitchList(HAB, PSWBLOCK pswblk, ULONG usDataLength) {
         entry.swctl.idProcess = from.pid;
         entry.swctl.uchVisibility = from.hidden ? SWL_INVISIBLE : SWL_VISIBLE;
         entry.swctl.fbJump = SWL_JUMPABLE;
-        // Titles are copied as bytes, cut to fit, and always end in NUL. A NUL inside a title
-        // would end it early and pass a longer title off as a shorter one: it becomes '?'.
-        const std::size_t length = std::min(from.title.size(), sizeof(entry.swctl.szSwtitle) - 1);
-        std::replace_copy(from.title.begin(), from.title.begin() + static_cast<std::ptrdiff_t>(length),
-                          entry.swctl.szSwtitle, '\0', '?');
+        // Titles are copied as bytes, cut to fit, and always end in NUL. NULs at the end are
+        // terminators some programs store with the text; a NUL inside a title would end it early
+        // and pass a longer title off as a shorter one: it becomes '?'.
+        const std::string_view title(from.title.data(), from.title.find_last_not_of('\0') + 1);
+        const std::size_t length = std::min(title.size(), sizeof(entry.swctl.szSwtitle) - 1);
+        std::replace_copy(title.begin(), title.begin() + static_cast<std::ptrdiff_t>(length), entry.swctl.szSwtitle,
+                          '\0', '?');
         std::memcpy(bytes + sizeof(ULONG) + i * sizeof(SWENTRY), &entry, sizeof(entry));
     }
     const auto copied = static_cast<ULONG>(count);

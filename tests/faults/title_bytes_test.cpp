@@ -49,9 +49,21 @@ INSTANTIATE_TEST_SUITE_P(
                     // A NUL would end the title early and pass a longer title off as the fax
                     // window's: it is listed as '?', never as the end of the title.
                     TitleCase{"nul_then_more", kFax + "\0 (copy)"s, kFax + "? (copy)"},
-                    TitleCase{"nul_last", kFax + "\0"s, kFax + "?"},
                     TitleCase{"nul_first", "\0"s + kFax, "?" + kFax},
-                    TitleCase{"nuls_past_the_cut", kFax + std::string(100, '\0'), kFax + std::string(42, '?')}),
+                    TitleCase{"nul_inside_past_the_cut", kFax + std::string(60, '\0') + "x", kFax + std::string(42, '?')}),
     [](const testing::TestParamInfo<TitleCase>& param) { return std::string(param.param.name); });
+
+TEST(TitleBytes, TerminatorsStoredWithTheTitleAreNotPartOfIt) {
+    // Some programs store the C string's NUL (or several) in their title property.
+    for (const std::string& raw : {kFax + "\0"s, kFax + std::string(100, '\0')}) {
+        pm::sim::Desktop desktop;
+        desktop.addEntry("Terminal");
+        const HWND fax = desktop.addEntry(raw);
+        EXPECT_EQ(runUtility(desktop), 1);
+        const auto away = desktop.journal(Kind::PostedAway);
+        ASSERT_EQ(away.size(), 2u) << journalText(desktop);
+        EXPECT_EQ(away[0].hwnd, fax);
+    }
+}
 
 }  // namespace
