@@ -1,6 +1,7 @@
 // driver_test.cpp - frames on a real X server: placement, what the window manager is told,
 // minimising, icons, and the failures of the display itself.
 #include "pm/x11/frame_properties.h"
+#include "tests/support/child_process.h"
 #include "tests/x11/driver_fixture.h"
 
 #include <unistd.h>
@@ -114,9 +115,10 @@ TEST_P(FrameTest, IconGoesToNetWmIconImageAfterImage) {
         {1, 1, {0x80FF0000}},
     };
     driver_->setIcon(t.frame, images);
-    server_.sync();
-    EXPECT_EQ(server_.property32(t.frame, "_NET_WM_ICON"),
-              (std::vector<uint32_t>{2, 1, 0xFF112233, 0x00000000, 1, 1, 0x80FF0000}));
+    // The driver's connection is not the test's: wait until the server has taken the icon.
+    const std::vector<uint32_t> expected{2, 1, 0xFF112233, 0x00000000, 1, 1, 0x80FF0000};
+    xtest::waitUntil([&] { return !server_.property32(t.frame, "_NET_WM_ICON").empty(); }, std::chrono::seconds(5));
+    EXPECT_EQ(server_.property32(t.frame, "_NET_WM_ICON"), expected);
 }
 
 class LateManagerTest : public DriverTest {};
