@@ -1,0 +1,120 @@
+// perf_table.cpp - measures the utility and its layer against the programs one would use
+// instead, all on one private desktop in one run, and prints the table.
+//
+//   perf_table --utility build/vesk2 [--wait-seconds 60] [--runs 15] [--startup-runs 9]
+#include "bench/desktop.h"
+#include "bench/map_watch.h"
+#include "bench/process_measures.h"
+#include "bench/query_measures.h"
+#include "bench/table.h"
+#include "bench/x_proxy.h"
+#include "pm/resources.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+// The bench joins the layer as a program of its own, with no resources.
+std::span<const pm::Resource> pm::moduleResources() { return {}; }
+const pm::ModuleInfo& pm::moduleInfo() {
+    static constexpr ModuleInfo kModule{"PERFTABLE", "Performance table", 65536, true};
+    return kModule;
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kFaxTitle = "Orvalent - Fax Window";
+constexpr const char* kUtilityTitle = "Orvalent Auto Receive";
+
+struct Options {
+    std::string utility;
+    int waitSeconds = 60;
+    int processRuns = 15;
+    int startupRuns = 9;
+};
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) throw std::runtime_error("missing value after " + arg);
+        const std::string value = argv[++i];
+        if (arg == "--utility")
+            o.utility = value;
+        else if (arg == "--wait-seconds")
+            o.waitSeconds = std::stoi(value);
+        else if (arg == "--runs")
+            o.processRuns = std::stoi(value);
+        else if (arg == "--startup-runs")
+            o.startupRuns = std::stoi(value);
+        else
+            throw std::runtime_error("unknown option " + arg);
+    }
+    if (o.utility.empty()) throw std::runtime_error("--utility PATH is required");
+    if (o.waitSeconds < 1 || o.processRuns < 1 || o.startupRuns < 1) throw std::runtime_error("counts must be positive");
+    return o;
+}
+
+void progress(const std::string& what) { std::fprintf(stderr, "perf_table: %s\n", what.c_str()); }
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+    int benchmarkArgc = 1;
+    benchmark::Initialize(&benchmarkArgc, argv);
+    const Options options = parse(argc, argv);
+
+    bench::Report report;
+    report.utility = {options.utility};
+    report.xdotoolSearch = {"xdotool", "search", "--name", kFaxTitle};
+    report.xdotoolSync = {"xdotool", "search", "--sync", "--name", kFaxTitle};
+    report.wmctrl = {"wmctrl", "-l"};
+    report.xmessage = {"xmessage", "-geometry", "240x80+0+0", "hello"};
+    report.processRuns = options.processRuns;
+
+    progress("starting Xvfb and openbox");
+    bench::Desktop desktop;
+    bench::XProxy proxy(desktop.display());
+    bench::MapWatch watch(desktop.display());
+    report.display = desktop.display();
+
+    bench::QueryOptions queryOptions;
+    queryOptions.processRuns = options.processRuns;
+    queryOptions.xdotool = report.xdotoolSearch;
+    queryOptions.wmctrl = report.wmctrl;
+    report.countLatencyMs = static_cast<double>(queryOptions.countLatency.count()) / 1000;
+    report.clockLatencyMs = static_cast<double>(queryOptions.clockLatency.count()) / 1000;
+    for (int windows : {10, 99, 500}) {
+        progress("switch-list queries with " + std::to_string(windows) + " other windows");
+        desktop.setOtherWindows(windows);
+        report.queries.push_back(bench::measureQueries(desktop, proxy, queryOptions));
+    }
+
+    desktop.setOtherWindows(99);
+    const bench::Subject utility{report.utility, kUtilityTitle};
+    const bench::Subject xdotoolSync{report.xdotoolSync, std::nullopt};
+    const bench::Subject xmessage{report.xmessage, "xmessage"};
+    const std::chrono::seconds span(options.waitSeconds);
+    progress("the utility waiting " + std::to_string(options.waitSeconds) + " s");
+    report.oursWait = bench::measureWait(desktop, watch, utility, 3s, span);
+    progress("xdotool waiting " + std::to_string(options.waitSeconds) + " s");
+    report.xdotoolWait = bench::measureWait(desktop, watch, xdotoolSync, 3s, span);
+    progress("xmessage's memory");
+    report.xmessagePeakKb = bench::measurePeakKb(desktop, watch, xmessage, 3s);
+    progress("start-up, " + std::to_string(options.startupRuns) + " runs each");
+    const auto startups = bench::measureStartups(desktop, watch, {utility, xmessage}, options.startupRuns);
+    report.oursStartup = startups[0];
+    report.xmessageStartup = startups[1];
+
+    bench::printTable(std::cout, report);
+    return 0;
+} catch (const std::exception& e) {
+    std::fprintf(stderr, "perf_table: %s\n", e.what());
+    return 1;
+}

@@ -1,0 +1,31 @@
+// query_measures.h - row 1: one switch-list query, ours against the others, in time and in
+// X round trips.
+#pragma once
+
+#include "bench/desktop.h"
+#include "bench/results.h"
+#include "bench/x_proxy.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct QueryOptions {
+    int processRuns = 15;                            // runs of each other program, for a median,
+    std::chrono::seconds processBudget{10};          // unless they take longer than this (3 at least)
+    std::chrono::microseconds countLatency{1000};    // held back per turn while counting our and
+                                                     // naive's trips (the other programs' whole
+                                                     // runs are counted without: they wait for
+                                                     // every reply, and take thousands)
+    std::chrono::microseconds clockLatency{10000};   // held back per turn for the clock's count
+    int clockQueries = 9;
+    std::vector<std::string> xdotool;                // the other programs' command lines
+    std::vector<std::string> wmctrl;
+};
+
+// On `desktop` as it is (its other windows already made); `proxy` carries to its server.
+QueryResult measureQueries(Desktop& desktop, XProxy& proxy, const QueryOptions& options);
+
+}  // namespace bench

@@ -1,0 +1,71 @@
+// results.h - what the measurements found, for the table.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Row 1: one switch-list query with `windows` other windows.
+struct QueryResult {
+    int windows = 0;
+    // Wall time of one query, microseconds.
+    double oursUs = 0;
+    double naiveUs = 0;
+    double xdotoolUs = 0;  // whole processes: fork, exec, connect, search, exit
+    double wmctrlUs = 0;
+    int xdotoolRuns = 0;   // how many runs the medians are of
+    int wmctrlRuns = 0;
+    // X round trips, counted by the proxy.
+    double oursTrips = 0;          // median per query, once the layer knows the manager
+    uint64_t oursFirstTrips = 0;   // the process's first query, which also learns the manager
+    double oursTripsByClock = 0;   // from the time a query takes with latency added per trip
+    uint64_t naiveTrips = 0;
+    uint64_t xdotoolTrips = 0;     // the whole process, connection set-up included
+    uint64_t wmctrlTrips = 0;
+    bool answersAgree = false;     // ours and naive listed the same windows and titles
+};
+
+// Row 2 and 3: a program waiting for a window that does not come.
+struct WaitResult {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double switchesPerSecond = 0;  // voluntary context switches: every time it blocked
+    double wakeupsPerSecond = 0;   // times it began to run after at least a sampling period idle
+    double serverCpuSeconds = 0;  // Xvfb in the same span
+    uint64_t peakResidentKb = 0;
+    bool ranThrough = false;      // still waiting at the end, as it should
+};
+
+// Row 4: from fork to the window on screen, medians of several runs, milliseconds.
+struct StartupResult {
+    int runs = 0;
+    double mappedMs = 0;
+    double createdMs = 0;
+    std::optional<double> extentsAnsweredMs;
+};
+
+}  // namespace bench
+
+namespace bench {
+
+// Everything one run of the bench found, and what produced it.
+struct Report {
+    std::vector<QueryResult> queries;
+    WaitResult oursWait;
+    WaitResult xdotoolWait;
+    uint64_t xmessagePeakKb = 0;
+    StartupResult oursStartup;
+    StartupResult xmessageStartup;
+
+    std::string display;  // the private Xvfb's
+    std::vector<std::string> utility, xdotoolSearch, xdotoolSync, wmctrl, xmessage;
+    int processRuns = 0;
+    double countLatencyMs = 0;
+    double clockLatencyMs = 0;
+};
+
+}  // namespace bench
