@@ -1,43 +1,17 @@
-// program.cpp - fork and exec with DISPLAY replaced, and a blocking wait for the end.
+// program.cpp - a program started by the test harness, and a blocking wait for its end.
 #include "bench/program.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/support/xserver.h"
 
-#include <cstring>
-#include <stdexcept>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 
 namespace bench {
 
-Program::Program(const std::vector<std::string>& argv, const std::string& display) {
-    // Everything exec needs is built before fork: the child only calls async-signal-safe functions.
-    std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    for (auto& a : args) argp.push_back(a.data());
-    argp.push_back(nullptr);
-    std::string displayVar = "DISPLAY=" + display;
-    std::vector<char*> envp;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0) envp.push_back(*e);
-    envp.push_back(displayVar.data());
-    envp.push_back(nullptr);
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);
-        const int devNull = open("/dev/null", O_RDWR);
-        dup2(devNull, STDIN_FILENO);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
-        execvpe(argp[0], argp.data(), envp.data());
-        _exit(127);
-    }
-}
+Program::Program(const std::vector<std::string>& argv, const std::string& display)
+    : pid_(xtest::spawnHelper(argv, display)) {}
 
 Program::~Program() {
     if (reaped_) return;

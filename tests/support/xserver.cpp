@@ -35,35 +35,6 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 
 constexpr uint32_t kShiftL = 0xffe1, kControlL = 0xffe3, kAltL = 0xffe9;
 
-// Starts `argv` with DISPLAY=`display` (unless empty), output discarded, killed when the test
-// process dies so that no server outlives a crashed test. `keepFd` stays open across exec.
-pid_t spawnHelper(std::vector<std::string> argv, const std::string& display, int keepFd = -1) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    std::string displayVar = "DISPLAY=" + display;
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
-    }
-    if (!display.empty()) env.push_back(displayVar.data());
-    env.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);
-        const int devNull = open("/dev/null", O_RDWR);
-        dup2(devNull, STDIN_FILENO);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
-        if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
-        execvpe(args[0], args.data(), env.data());
-        _exit(127);
-    }
-    return pid;
-}
 
 void stop(pid_t& pid, int signal) {
     if (pid <= 0) return;
@@ -101,6 +72,34 @@ std::string readDisplayNumber(int fd, pid_t xvfb) {
 }
 
 }  // namespace
+
+pid_t spawnHelper(std::vector<std::string> argv, const std::string& display, int keepFd) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::string displayVar = "DISPLAY=" + display;
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
+    }
+    if (!display.empty()) env.push_back(displayVar.data());
+    env.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, STDIN_FILENO);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
+        execvpe(args[0], args.data(), env.data());
+        _exit(127);
+    }
+    return pid;
+}
 
 XServer::XServer(ServerOptions options) : options_(options) {
     int fds[2];

@@ -136,4 +136,9 @@ bool waitManaged(XServer& server, const std::vector<xcb_window_t>& windows,
 // A display name on which no X server listens.
 std::string unusedDisplay();
 
+// Starts `argv` (argv[0] looked up in PATH) with DISPLAY=`display` (unless empty), input and
+// output /dev/null, killed when this process dies so that nothing it started outlives a crash.
+// `keepFd` stays open across exec. Throws std::runtime_error when fork fails.
+pid_t spawnHelper(std::vector<std::string> argv, const std::string& display, int keepFd = -1);
+
 }  // namespace xtest
