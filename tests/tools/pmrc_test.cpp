@@ -164,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"not_an_icon", "\n\nICON 1 bad.ico", nullptr, "app.rc:3: 'bad.ico' is not a valid icon: "},
         Bad{"icon_without_file", "ICON 1", nullptr, "app.rc:1: ICON needs a file name, found the end of the file"},
         Bad{"missing_header", "#include \"none.h\"", nullptr, "app.rc:1: cannot read 'none.h'"},
+        Bad{"empty_include", "#include \"\"", nullptr, "app.rc:1: #include needs a \"file\" name"},
         Bad{"include_without_quotes", "#include <app.h>", nullptr, "app.rc:1: #include needs a \"file\" name"},
         Bad{"broken_header", "#include \"bad.h\"", nullptr, "bad.h:2: unterminated comment"},
         Bad{"undefined_identifier", "#include \"app.h\"\nICON ID_NONE app.ico", nullptr,

@@ -98,7 +98,8 @@ private:
     }
 
     void include(std::string_view rest, int line) {
-        if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"' ||
+        // An empty name would name the script's own folder, not a header.
+        if (rest.size() < 3 || rest.front() != '"' || rest.back() != '"' ||
             rest.substr(1, rest.size() - 2).find('"') != std::string_view::npos)
             fail(file_, line, "#include needs a \"file\" name, found " + shown(rest));
         const std::filesystem::path header = dir_ / std::string(rest.substr(1, rest.size() - 2));
