@@ -11,6 +11,7 @@
 // the mask. A lone "CI" or "IC" entry without an array header is read as a
 // one-image icon. Rows are stored bottom-up and padded to 4 bytes.
 #include "pm/icon.h"
+#include "pm/printable.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -69,22 +70,6 @@ private:
     std::span<const std::byte> data_;
 };
 
-// A two-letter type tag as text that is safe to print whatever its bytes.
-std::string printable(const std::string& tag) {
-    std::string out;
-    for (unsigned char c : tag) {
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            static constexpr char kHex[] = "0123456789abcdef";
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return "'" + out + "'";
-}
-
 // One file header with its info header and colour table.
 struct BitmapHeader {
     std::string type;
@@ -103,7 +88,7 @@ BitmapHeader readBitmapHeader(const Bytes& bytes, size_t offset) {
     BitmapHeader h;
     h.type = bytes.tag(offset);
     if (h.type != "CI" && h.type != "IC")
-        fail("bitmap header at " + offsetText(offset) + " has type " + printable(h.type) + ", not 'CI' or 'IC'");
+        fail("bitmap header at " + offsetText(offset) + " has type " + quotedBytes(h.type) + ", not 'CI' or 'IC'");
     if (uint32_t cbSize = bytes.u32(offset + 2); cbSize != kFileCbSize)
         fail("bitmap header at " + offsetText(offset) + " gives its size as " + std::to_string(cbSize) + ", not " +
              std::to_string(kFileCbSize));
@@ -181,7 +166,7 @@ IconFile::Entry readImage(const Bytes& bytes, size_t offset) {
         BitmapHeader second = readBitmapHeader(bytes, first.end);
         if (second.type != "CI")
             fail("colour icon at " + offsetText(offset) + " is followed by a bitmap of type " +
-                 printable(second.type));
+                 quotedBytes(second.type));
         // The mask is the 1-bpp bitmap, whichever comes first.
         if (first.bitCount != 1 && second.bitCount == 1)
             std::swap(mask, second);
@@ -247,7 +232,7 @@ IconFile readArray(const Bytes& bytes) {
 
         bytes.require(offset, kArrayHeaderSize, where + ": array header");
         if (std::string type = bytes.tag(offset); type != "BA")
-            fail(where + ": array header at " + offsetText(offset) + " has type " + printable(type) +
+            fail(where + ": array header at " + offsetText(offset) + " has type " + quotedBytes(type) +
                  ", not 'BA'");
         if (uint32_t cbSize = bytes.u32(offset + 2); cbSize != kArrayCbSize)
             fail(where + ": array header at " + offsetText(offset) + " gives its size as " +
@@ -281,7 +266,7 @@ IconReadResult readIcon(std::span<const std::byte> data) {
         } else if (type == "CI" || type == "IC") {
             result.icon.entries.push_back(readImage(bytes, 0));
         } else {
-            fail("not an icon file: it starts with " + printable(type) + ", not 'BA', 'CI' or 'IC'");
+            fail("not an icon file: it starts with " + quotedBytes(type) + ", not 'BA', 'CI' or 'IC'");
         }
     } catch (Failure& f) {
         result.icon = {};

@@ -196,6 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
     Headers, DamagedIcon,
     testing::Values(
         Damage{"not an icon", 0, 'X' | 'Y' << 8, 2, "not an icon file: it starts with 'XY'"},
+        Damage{"unprintable tag", 0, 0x01 | 0xFF << 8, 2, "not an icon file: it starts with '\\x01\\xff'"},
         Damage{"array tag", kEntry2, 'B' | 'M' << 8, 2, "image 2: array header at offset 120 has type 'BM'"},
         Damage{"array size", kEntry1 + 2, 41, 4, "image 1: array header at offset 0 gives its size as 41, not 40"},
         Damage{"link to itself", kEntry2 + 6, kEntry2, 4, "image 3: the array links back to the entry at offset 120"},

@@ -159,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Bad{"missing_script", nullptr, nullptr, "app.rc: cannot read the resource script"},
         Bad{"unknown_statement", "ICON 1 app.ico\nMENU 1\n", nullptr, "app.rc:2: unknown statement 'MENU'"},
+        Bad{"long_statement", "ICON 1 app.ico\nQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ\n", nullptr,
+            "app.rc:2: unknown statement 'QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ...'"},
         Bad{"stray_token", "\"text\"", nullptr, "app.rc:1: expected a statement, found the string \"text\""},
         Bad{"missing_icon", "ICON 1 none.ico", nullptr, "app.rc:1: cannot read icon file 'none.ico'"},
         Bad{"not_an_icon", "\n\nICON 1 bad.ico", nullptr, "app.rc:3: 'bad.ico' is not a valid icon: "},

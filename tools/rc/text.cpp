@@ -3,6 +3,8 @@
 
 #include "diagnostic.h"
 
+#include "pm/printable.h"
+
 namespace rc {
 
 std::string stripComments(std::string_view text, const std::string& file) {
@@ -85,21 +87,10 @@ bool isIdentifier(std::string_view text) {
 
 std::string shown(std::string_view text) {
     constexpr size_t kLongest = 40;
-    std::string out = "'";
-    for (size_t i = 0; i < text.size() && i < kLongest; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            static constexpr char kHex[] = "0123456789abcdef";
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
+    std::string out = pm::quotedBytes(text.substr(0, kLongest));
     if (text.size() > kLongest)
-        out += "...";
-    return out + "'";
+        out.insert(out.size() - 1, "...");
+    return out;
 }
 
 std::string_view trim(std::string_view text) {
