@@ -75,12 +75,16 @@ X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string
     : connection_(std::move(connection)), screen_(screen), displayName_(std::move(displayName)) {
     atoms_ = internAtoms(connection_.get());
     keyboard_ = Keyboard::open(connection_.get());
-    manager_.running(connection_.get(), atoms_, screen_->root);
 }
 
 X11Driver::NativeWindow* X11Driver::find(HWND hwnd) {
     auto it = windows_.find(hwnd);
     return it == windows_.end() ? nullptr : &it->second;
+}
+
+X11Driver::NativeWindow* X11Driver::findFrame(HWND hwnd) {
+    NativeWindow* w = find(hwnd);
+    return w && w->kind == WidgetKind::Frame ? w : nullptr;
 }
 
 bool X11Driver::managerRunning() { return manager_.running(connection_.get(), atoms_, screen_->root); }
@@ -139,8 +143,7 @@ void X11Driver::destroyWindow(HWND hwnd) {
 
 Extents X11Driver::frameExtents(HWND frame) {
     if (auto it = extents_.find(frame); it != extents_.end()) return it->second;
-    const NativeWindow* w = find(frame);
-    if (!w || w->kind != WidgetKind::Frame || !usable()) return {};
+    if (!findFrame(frame) || !usable()) return {};
     xcb_connection_t* c = connection_.get();
     Extents extents;
     if (managerRunning()) {
@@ -210,8 +213,7 @@ void X11Driver::show(HWND hwnd, bool visible) {
 }
 
 void X11Driver::activate(HWND frame) {
-    const NativeWindow* w = find(frame);
-    if (!w || w->kind != WidgetKind::Frame || !usable()) return;
+    if (!findFrame(frame) || !usable()) return;
     xcb_connection_t* c = connection_.get();
     if (managerRunning()) {
         constexpr uint32_t kSourceApplication = 1;
@@ -226,8 +228,7 @@ void X11Driver::activate(HWND frame) {
 }
 
 void X11Driver::minimize(HWND frame) {
-    const NativeWindow* w = find(frame);
-    if (!w || w->kind != WidgetKind::Frame || !usable()) return;
+    if (!findFrame(frame) || !usable()) return;
     xcb_connection_t* c = connection_.get();
     if (managerRunning())
         sendToManager(c, screen_->root, frame, atoms_.WM_CHANGE_STATE, {kIconicState});
@@ -254,8 +255,7 @@ void X11Driver::setEnabled(HWND hwnd, bool) {
 }
 
 void X11Driver::setIcon(HWND frame, std::span<const IconImage> images) {
-    const NativeWindow* w = find(frame);
-    if (!w || w->kind != WidgetKind::Frame || !usable()) return;
+    if (!findFrame(frame) || !usable()) return;
     // _NET_WM_ICON: width, height and the ARGB pixels of each image, one after the other.
     std::vector<uint32_t> data;
     for (const IconImage& image : images) {

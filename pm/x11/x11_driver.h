@@ -70,6 +70,7 @@ private:
     void resize(NativeWindow& window, int width, int height);
     void forget(HWND hwnd);
     NativeWindow* find(HWND hwnd);
+    NativeWindow* findFrame(HWND hwnd);  // nullptr unless hwnd is one of our frames
 
     // Declared first: destroyed last, after everything that still talks to the server.
     ConnectionPtr connection_;

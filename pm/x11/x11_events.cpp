@@ -15,9 +15,10 @@ namespace pm::x11 {
 namespace {
 
 // Blocks until the connection's socket is readable or `timeoutMs` passed (-1: no limit).
-void waitReadable(xcb_connection_t* c, int timeoutMs) {
+// False when a signal cut the wait short; callers that need the whole wait look again.
+bool waitReadable(xcb_connection_t* c, int timeoutMs) {
     pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
-    ::poll(&fd, 1, timeoutMs);  // EINTR is just an early return: callers look again
+    return ::poll(&fd, 1, timeoutMs) >= 0 || errno != EINTR;
 }
 
 }  // namespace
@@ -74,8 +75,7 @@ bool X11Driver::wait(std::optional<uint64_t> deadline, EventSink& sink) {
             const uint64_t t = now();
             timeoutMs = t >= *deadline ? 0 : static_cast<int>(std::min<uint64_t>(*deadline - t, INT_MAX));
         }
-        pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
-        if (::poll(&fd, 1, timeoutMs) >= 0 || errno != EINTR) break;
+        if (waitReadable(c, timeoutMs)) break;
     }
     return deliverAll(sink);
 }
@@ -97,8 +97,7 @@ EventPtr X11Driver::waitFor(const std::function<bool(const xcb_generic_event_t&)
 
 void X11Driver::onPropertyChanged(const xcb_property_notify_event_t& event, EventSink& sink) {
     if (event.atom != atoms_._NET_FRAME_EXTENTS) return;
-    const NativeWindow* w = find(event.window);
-    if (!w || w->kind != WidgetKind::Frame) return;
+    if (!findFrame(event.window)) return;
     const Extents extents = readFrameExtents(connection_.get(), atoms_, event.window).value_or(Extents{});
     auto [it, added] = extents_.try_emplace(event.window, extents);
     if (!added && it->second == extents) return;
