@@ -19,7 +19,7 @@ public:
     xtest::XServer& server() { return server_; }
     const std::string& display() const { return server_.display(); }
     // The X server's process, for its CPU time.
-    pid_t serverPid() const { return serverPid_; }
+    pid_t serverPid() const { return server_.serverPid(); }
 
     // Makes exactly `count` other windows exist ("Program 0", "Program 1", ...), mapped and
     // listed by the window manager. Throws std::runtime_error if the manager does not list them.
@@ -30,7 +30,6 @@ public:
 
 private:
     xtest::XServer server_;
-    pid_t serverPid_ = -1;
     std::vector<std::unique_ptr<xtest::ForeignWindow>> windows_;
 };
 

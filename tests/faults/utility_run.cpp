@@ -83,12 +83,6 @@ void expectTriggeredAlone(xtest::XServer& server, Utility& utility, xcb_window_t
     EXPECT_EQ(utility.said(), "");
 }
 
-xcb_atom_t WindowMaker::atom(const std::string& name) {
-    auto [it, added] = atoms_.try_emplace(name, XCB_ATOM_NONE);
-    if (added) it->second = server_.atom(name);
-    return it->second;
-}
-
 xcb_window_t WindowMaker::titled(std::string_view title) {
     const std::string bytes(title);
     return withProperties({{"_NET_WM_NAME", "UTF8_STRING", 8, bytes}, {"WM_NAME", "STRING", 8, bytes}});
@@ -111,7 +105,7 @@ xcb_window_t WindowMaker::withProperties(const std::vector<RawProperty>& propert
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                         sizeHints);
     for (const RawProperty& p : properties)
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(p.name), atom(p.type), p.format,
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, server_.atom(p.name), server_.atom(p.type), p.format,
                             static_cast<uint32_t>(p.bytes.size() / (p.format / 8u)), p.bytes.data());
     xcb_map_window(c, window);
     return window;

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -85,10 +84,7 @@ public:
     void flush();
 
 private:
-    xcb_atom_t atom(const std::string& name);
-
     xtest::XServer& server_;
-    std::map<std::string, xcb_atom_t> atoms_;
     int made_ = 0;
 };
 

@@ -101,7 +101,7 @@ pid_t spawnHelper(std::vector<std::string> argv, const std::string& display, int
     return pid;
 }
 
-XServer::XServer(ServerOptions options) : options_(options) {
+XServer::XServer(ServerOptions options) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
     const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
@@ -125,7 +125,16 @@ XServer::XServer(ServerOptions options) : options_(options) {
         throw std::runtime_error("cannot connect to the test's Xvfb on " + display_);
     }
     screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-    if (options.windowManager) startWindowManager();
+    if (!options.windowManager) return;
+    try {
+        startWindowManager();
+    } catch (...) {
+        // The destructor does not run for a half-made server: end what was started here.
+        xcb_disconnect(connection_);
+        stop(openbox_, SIGKILL);
+        stop(xvfb_, SIGKILL);
+        throw;
+    }
 }
 
 XServer::~XServer() {
@@ -176,9 +185,12 @@ void XServer::killServer() {
 }
 
 xcb_atom_t XServer::atom(std::string_view name) {
+    if (auto known = atoms_.find(name); known != atoms_.end()) return known->second;
     Reply<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(
         connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr)};
-    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    if (!r) return XCB_ATOM_NONE;
+    atoms_.emplace(name, r->atom);
+    return r->atom;
 }
 
 void XServer::sync() { Reply<xcb_get_input_focus_reply_t>{xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)}; }
@@ -304,20 +316,21 @@ void XServer::requestClose(xcb_window_t window) {
 std::vector<PostedMessage> XServer::receivePosted(size_t count, std::chrono::milliseconds timeout) {
     const xcb_atom_t postMsg = atom("_PM_POSTMSG");
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::vector<PostedMessage> posted;
     xcb_flush(connection_);
-    while (posted_.size() < count && std::chrono::steady_clock::now() < deadline) {
+    while (posted.size() < count && std::chrono::steady_clock::now() < deadline) {
         while (auto* raw = xcb_poll_for_event(connection_)) {
             Reply<xcb_generic_event_t> event{raw};
             if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) continue;
             const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
             if (m->type == postMsg && m->format == 32)
-                posted_.push_back({m->window, m->data.data32[0], m->data.data32[1], m->data.data32[2]});
+                posted.push_back({m->window, m->data.data32[0], m->data.data32[1], m->data.data32[2]});
         }
-        if (posted_.size() >= count || xcb_connection_has_error(connection_)) break;
+        if (posted.size() >= count || xcb_connection_has_error(connection_)) break;
         pollfd p{xcb_get_file_descriptor(connection_), POLLIN, 0};
         ::poll(&p, 1, 20);
     }
-    return std::exchange(posted_, {});
+    return posted;
 }
 
 std::vector<uint32_t> XServer::pixels(const ScreenRect& area) {

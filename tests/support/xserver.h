@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,7 @@ public:
     xcb_connection_t* connection() const { return connection_; }
     xcb_window_t root() const { return screen_->root; }
     bool hasWindowManager() const { return openbox_ > 0; }
+    pid_t serverPid() const { return xvfb_; }  // the Xvfb process, e.g. for its CPU time
 
     // Kills the X server at once: every client loses its display.
     void killServer();
@@ -58,6 +60,7 @@ public:
     // the managed windows back to the root, and the root keeps the manager's stale properties.
     void killWindowManager();
 
+    // The atom of `name`: one round trip the first time, remembered after that.
     xcb_atom_t atom(std::string_view name);
     // One round trip: everything sent before has been processed by the server.
     void sync();
@@ -97,13 +100,12 @@ public:
     std::vector<uint32_t> pixels(const ScreenRect& area);
 
 private:
-    ServerOptions options_;
     pid_t xvfb_ = -1;
     pid_t openbox_ = -1;
     std::string display_;
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
-    std::vector<PostedMessage> posted_;  // arrived and not yet handed out
+    std::map<std::string, xcb_atom_t, std::less<>> atoms_;
 };
 
 struct ForeignWindowOptions {
