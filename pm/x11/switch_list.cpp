@@ -72,6 +72,7 @@ void letServerAnswer(xcb_connection_t* c, size_t requests) {
     constexpr std::chrono::microseconds kPerRequest{2};
     constexpr std::chrono::microseconds kLongest{20000};
     constexpr int kFirstReplyWaitMs = 1000;  // beyond that XCB's own wait takes over
+    if (requests == 0) return;  // no reply is coming: waiting for one would block for nothing
     pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
     if (::poll(&fd, 1, kFirstReplyWaitMs) <= 0) return;
     std::this_thread::sleep_for(std::min(kPerRequest * static_cast<int64_t>(requests), kLongest));

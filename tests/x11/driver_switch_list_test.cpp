@@ -42,6 +42,12 @@ TEST_P(ForeignTest, ListsTopLevelWindowsOldestFirstWithTitles) {
     EXPECT_TRUE(entries[*i3].hidden);
 }
 
+TEST_P(ForeignTest, ADesktopWithNoOtherProgramGivesAnEmptyList) {
+    const auto entries = driver_->switchList();
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_TRUE(entries->empty());
+}
+
 TEST_P(ForeignTest, LeavesOutWindowsThatAreNotShown) {
     ForeignWindow shown(server_, "Shown");
     ForeignWindow unmapped(server_, "Never mapped", {.map = false});
