@@ -74,7 +74,6 @@ std::unique_ptr<X11Driver> X11Driver::open(const char* displayName) {
 X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string displayName)
     : connection_(std::move(connection)), screen_(screen), displayName_(std::move(displayName)) {
     atoms_ = internAtoms(connection_.get());
-    keyboard_ = Keyboard::open(connection_.get());
 }
 
 X11Driver::NativeWindow* X11Driver::find(HWND hwnd) {

@@ -78,7 +78,8 @@ private:
     std::string displayName_;
     Atoms atoms_;
     ManagerWatch manager_;
-    std::unique_ptr<Keyboard> keyboard_;
+    std::unique_ptr<Keyboard> keyboard_;  // loaded on the first key: most runs never see one
+    bool keyboardTried_ = false;
     DevicePtr cairoDevice_;  // finished after the surfaces below, before the connection
     FontFacePtr labelFont_;  // opened on the first paint
     bool labelFontTried_ = false;

@@ -131,7 +131,12 @@ void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
     case XCB_KEY_PRESS: {
         const auto& e = reinterpret_cast<const xcb_key_press_event_t&>(event);
         const NativeWindow* w = find(e.event);
-        if (!w || !keyboard_) break;
+        if (!w) break;
+        if (!keyboardTried_) {
+            keyboard_ = Keyboard::open(connection_.get());
+            keyboardTried_ = true;
+        }
+        if (!keyboard_) break;
         const KeyPress key = keyboard_->translate(e.detail, e.state);
         if (key.codepoint || key.virtualKey) sink.key(w->frame, key.codepoint, key.virtualKey, key.modifiers);
         break;
