@@ -234,6 +234,17 @@ TEST(Pmrc, ModuleDefinitionIsOptional) {
     EXPECT_EQ(result.module->definition.stackSize, 0u);
 }
 
+TEST(Pmrc, ModuleDefinitionWordsAreSplitAtEveryKindOfBlank) {
+    MemoryFiles files;
+    files.add("dir/app.rc", "ICON 1 app.ico\n");
+    files.add("dir/app.def", "NAME\fAPP\vWINDOWAPI\r\nSTACKSIZE\t0x2000;stack\n");
+    const rc::CompileResult result = rc::compile({"dir/app.rc", "dir/app.def"}, files.reader());
+    ASSERT_TRUE(result) << result.error->text();
+    EXPECT_EQ(result.module->definition.name, "APP");
+    EXPECT_TRUE(result.module->definition.windowApi);
+    EXPECT_EQ(result.module->definition.stackSize, 8192u);
+}
+
 TEST(Pmrc, EmitsStringsThatSurviveTheCompiler) {
     rc::Module module;
     module.definition = {"APP", "say \"hi\" \\ caf\xC3\xA9", 4096, false};

@@ -9,8 +9,7 @@
 namespace rc {
 namespace {
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
-bool endsWord(char c) { return blank(c) || c == '\n' || c == ',' || c == '"' || c == '{' || c == '}'; }
+bool endsWord(char c) { return isBlank(c) || c == '\n' || c == ',' || c == '"' || c == '{' || c == '}'; }
 
 }  // namespace
 
@@ -21,7 +20,7 @@ Token Lexer::next() {
             ++line_;
             ++pos_;
             lineStart_ = true;
-        } else if (blank(c)) {
+        } else if (isBlank(c)) {
             ++pos_;
         } else {
             break;

@@ -23,7 +23,7 @@ std::vector<Word> splitLine(std::string_view line, const std::string& file, int 
         const char c = line[i];
         if (c == ';')
             break;
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+        if (isBlank(c)) {
             ++i;
         } else if (c == '\'' || c == '"') {
             const size_t close = line.find(c, i + 1);
@@ -33,8 +33,7 @@ std::vector<Word> splitLine(std::string_view line, const std::string& file, int 
             i = close + 1;
         } else {
             const size_t start = i;
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != ';' &&
-                   line[i] != '\'' && line[i] != '"')
+            while (i < line.size() && !isBlank(line[i]) && line[i] != ';' && line[i] != '\'' && line[i] != '"')
                 ++i;
             words.push_back({std::string(line.substr(start, i - start)), false});
         }

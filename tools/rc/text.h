@@ -23,6 +23,10 @@ bool isIdentifier(std::string_view text);
 // Text for a message, with anything unprintable shown as \xNN and long text cut.
 std::string shown(std::string_view text);
 
+// Space within a line: blank, tab, carriage return, form feed, vertical tab.
+inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The text without blanks at either end.
 std::string_view trim(std::string_view text);
 
 }  // namespace rc
