@@ -1,4 +1,4 @@
-// The layer's tests run in an executable with no resources bound in.
+// An executable of the layer with no resources bound in: its tests and its fuzz targets.
 #include "pm/resources.h"
 
 std::span<const pm::Resource> pm::moduleResources() { return {}; }
