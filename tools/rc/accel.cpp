@@ -5,7 +5,7 @@
 
 namespace rc {
 
-std::vector<std::byte> encodeAccelTable(uint16_t codepage, std::span<const AccelEntry> entries) {
+std::vector<std::byte> encodeAccelTable(uint16_t codepage, std::span<const ACCEL> entries) {
     if (entries.size() > UINT16_MAX)
         throw std::length_error("an accelerator table holds at most 65535 entries");
     std::vector<std::byte> out;
@@ -16,7 +16,7 @@ std::vector<std::byte> encodeAccelTable(uint16_t codepage, std::span<const Accel
     };
     put(entries.size());
     put(codepage);
-    for (const AccelEntry& e : entries) {
+    for (const ACCEL& e : entries) {
         put(e.fs);
         put(e.key);
         put(e.cmd);

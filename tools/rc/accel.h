@@ -1,6 +1,8 @@
 // accel.h - the binary form of an accelerator table.
 #pragma once
 
+#include "pm/pm.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -8,14 +10,8 @@
 
 namespace rc {
 
-struct AccelEntry {
-    uint16_t fs = 0;  // AF_*
-    uint16_t key = 0;
-    uint16_t cmd = 0;
-};
-
 // The ACCELTABLE layout of pm/pm.h, little-endian: USHORT cAccel, USHORT
 // codepage, then USHORT fs, key, cmd per entry. At most 65535 entries.
-std::vector<std::byte> encodeAccelTable(uint16_t codepage, std::span<const AccelEntry> entries);
+std::vector<std::byte> encodeAccelTable(uint16_t codepage, std::span<const ACCEL> entries);
 
 }  // namespace rc

@@ -165,7 +165,7 @@ private:
         if (open.kind != Token::Kind::Open && !(open.kind == Token::Kind::Word && open.text == "BEGIN"))
             fail(file_, open.line, "expected BEGIN after ACCELTABLE " + std::to_string(id) + ", found " + describe(open));
 
-        std::vector<AccelEntry> entries;
+        std::vector<ACCEL> entries;
         std::vector<int> lines;
         for (;;) {
             const Token first = next();
@@ -173,7 +173,7 @@ private:
                 break;
             if (first.kind == Token::Kind::End)
                 fail(file_, first.line, "END missing for the ACCELTABLE begun at line " + std::to_string(keyword.line));
-            const AccelEntry entry = accelEntry(first);
+            const ACCEL entry = accelEntry(first);
             for (size_t i = 0; i < entries.size(); ++i)
                 if (entries[i].key == entry.key && (entries[i].fs & kKeyIdentity) == (entry.fs & kKeyIdentity))
                     fail(file_, first.line, "duplicate accelerator: the same key as at line " + std::to_string(lines[i]));
@@ -186,11 +186,11 @@ private:
     }
 
     // key, cmd [, option]...
-    AccelEntry accelEntry(const Token& key) {
+    ACCEL accelEntry(const Token& key) {
         if (key.kind != Token::Kind::String && key.kind != Token::Kind::Word)
             fail(file_, key.line, "expected an accelerator key, found " + describe(key));
         expectComma("the key");
-        AccelEntry entry;
+        ACCEL entry{};
         entry.cmd = number16(next(), "command", 0);
         while (peek().kind == Token::Kind::Comma) {
             next();
