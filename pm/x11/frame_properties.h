@@ -6,7 +6,6 @@
 
 #include <xcb/xcb.h>
 
-#include <array>
 #include <string_view>
 
 namespace pm::x11 {
