@@ -1,16 +1,12 @@
 // switch_list_bench.cpp - what pipelining the title requests buys: the driver's switch-list
 // query against a naive one that sends each request only after the previous reply came.
+#include "bench/desktop.h"
 #include "bench/naive_switch_list.h"
 #include "pm/resources.h"
 #include "pm/x11/switch_list.h"
 #include "pm/x11/x11_driver.h"
-#include "tests/support/xserver.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstring>
-#include <map>
-#include <memory>
 
 std::span<const pm::Resource> pm::moduleResources() { return {}; }
 const pm::ModuleInfo& pm::moduleInfo() {
@@ -20,30 +16,15 @@ const pm::ModuleInfo& pm::moduleInfo() {
 
 namespace {
 
-// One Xvfb for the whole run, with exactly `count` titled windows of another program.
-class Desktop {
-public:
-    static Desktop& with(int count) {
-        static Desktop desktop;
-        desktop.resize(count);
-        return desktop;
-    }
-    xtest::XServer& server() { return server_; }
-
-private:
-    void resize(int count) {
-        while (static_cast<int>(windows_.size()) > count) windows_.pop_back();
-        while (static_cast<int>(windows_.size()) < count)
-            windows_.push_back(
-                std::make_unique<xtest::ForeignWindow>(server_, "Program " + std::to_string(windows_.size())));
-        server_.sync();
-    }
-    xtest::XServer server_;
-    std::vector<std::unique_ptr<xtest::ForeignWindow>> windows_;
-};
+// One desktop for the whole run, with exactly `count` titled windows of another program.
+bench::Desktop& desktopWith(int count) {
+    static bench::Desktop desktop;
+    desktop.setOtherWindows(count);
+    return desktop;
+}
 
 void BM_PipelinedSwitchList(benchmark::State& state) {
-    Desktop& desktop = Desktop::with(static_cast<int>(state.range(0)));
+    bench::Desktop& desktop = desktopWith(static_cast<int>(state.range(0)));
     auto driver = pm::x11::X11Driver::open(desktop.server().display().c_str());
     size_t listed = 0;
     for (auto _ : state) {
@@ -56,7 +37,7 @@ void BM_PipelinedSwitchList(benchmark::State& state) {
 }
 
 void BM_NaiveSwitchList(benchmark::State& state) {
-    Desktop& desktop = Desktop::with(static_cast<int>(state.range(0)));
+    bench::Desktop& desktop = desktopWith(static_cast<int>(state.range(0)));
     auto driver = pm::x11::X11Driver::open(desktop.server().display().c_str());
     xcb_connection_t* c = driver->connection();
     const auto atoms = pm::x11::internAtoms(c);
