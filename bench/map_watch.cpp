@@ -2,9 +2,11 @@
 // the new window.
 #include "bench/map_watch.h"
 
+#include "pm/x11/atoms.h"
+#include "pm/x11/xcb_ptr.h"
+
 #include <poll.h>
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -13,18 +15,8 @@ namespace bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct FreeDeleter {
-    void operator()(void* p) const noexcept { std::free(p); }
-};
 template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
-xcb_atom_t intern(xcb_connection_t* c, std::string_view name) {
-    Reply<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data()), nullptr)};
-    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
+using Reply = pm::x11::XcbPtr<T>;
 
 }  // namespace
 
@@ -35,8 +27,9 @@ MapWatch::MapWatch(const std::string& display) {
         throw std::runtime_error("cannot connect to " + display);
     }
     root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-    netWmName_ = intern(c_, "_NET_WM_NAME");
-    frameExtents_ = intern(c_, "_NET_FRAME_EXTENTS");
+    const pm::x11::Atoms atoms = pm::x11::internAtoms(c_);
+    netWmName_ = atoms._NET_WM_NAME;
+    frameExtents_ = atoms._NET_FRAME_EXTENTS;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
     reset();

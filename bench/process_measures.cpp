@@ -95,6 +95,8 @@ uint64_t measurePeakKb(Desktop& desktop, MapWatch& watch, const Subject& subject
 
 std::vector<StartupResult> measureStartups(Desktop& desktop, MapWatch& watch, const std::vector<Subject>& subjects,
                                            int runs) {
+    for (const Subject& subject : subjects)
+        if (!subject.windowTitle) throw std::runtime_error(subject.argv[0] + " has no window to time the start-up by");
     std::vector<std::vector<StartupTimes>> seen(subjects.size());
     for (int run = 0; run < runs; ++run) {
         for (size_t s = 0; s < subjects.size(); ++s) {
