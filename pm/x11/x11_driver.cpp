@@ -74,6 +74,9 @@ std::unique_ptr<X11Driver> X11Driver::open(const char* displayName) {
 X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string displayName)
     : connection_(std::move(connection)), screen_(screen), displayName_(std::move(displayName)) {
     atoms_ = internAtoms(connection_.get());
+    // The first look at a manager costs one more round trip (its check window is confirmed):
+    // taken here, while connecting, so that every switch-list query takes two at most.
+    manager_.running(connection_.get(), atoms_, screen_->root);
 }
 
 X11Driver::NativeWindow* X11Driver::find(HWND hwnd) {
