@@ -17,7 +17,6 @@ using xtest::XServer;
 constexpr const char* kUtilityTitle = "Orvalent Auto Receive";
 constexpr const char* kFaxTitle = "Orvalent - Fax Window";
 constexpr const char* kTriggered = "ready\ncommand 119 source=menu pointer=yes\nminimized\n";
-constexpr uint32_t kIconicState = 3;
 
 class EndToEnd : public testing::Test {
 protected:
@@ -25,24 +24,11 @@ protected:
 
     // Waits until a window titled `title` that is not in `known` is on the screen.
     xcb_window_t waitForNewWindow(const char* title, const std::vector<xcb_window_t>& known = {}) {
-        xcb_window_t found = 0;
-        waitUntil(
-            [&] {
-                for (xcb_window_t w : server.clientList())
-                    if (server.title(w) == title && server.viewable(w) &&
-                        std::find(known.begin(), known.end(), w) == known.end())
-                        found = w;
-                return found != 0;
-            },
-            20s);
+        const auto found = xtest::waitForWindow(server, title, 20s, known);
         if (!found) throw std::runtime_error(std::string("no new window titled ") + title);
-        return found;
+        return *found;
     }
-    bool iconic(xcb_window_t window) {
-        const auto state = server.property32(window, "WM_STATE");
-        return !state.empty() && state[0] == kIconicState;
-    }
-    bool waitIconic(xcb_window_t window) { return waitUntil([&] { return iconic(window); }, 5s); }
+    bool waitIconic(xcb_window_t window) { return waitUntil([&] { return server.iconic(window); }, 5s); }
     static bool waitOutput(ChildProcess& fax, const std::string& expected) {
         return waitUntil([&] { return fax.stdoutText() == expected; }, 5s);
     }
@@ -84,7 +70,7 @@ TEST_F(EndToEnd, CancelledBeforeTheFaxStartsLeavesItAlone) {
     const xcb_window_t faxWindow = waitForNewWindow(kFaxTitle);
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(fax.stdoutText(), "ready\n");
-    EXPECT_FALSE(iconic(faxWindow));
+    EXPECT_FALSE(server.iconic(faxWindow));
 }
 
 TEST_F(EndToEnd, OfTwoFaxWindowsOnlyTheNewerIsTriggered) {
@@ -97,7 +83,7 @@ TEST_F(EndToEnd, OfTwoFaxWindowsOnlyTheNewerIsTriggered) {
     EXPECT_TRUE(waitOutput(newer, kTriggered)) << newer.stdoutText();
     EXPECT_TRUE(waitIconic(newerWindow));
     EXPECT_EQ(older.stdoutText(), "ready\n");
-    EXPECT_FALSE(iconic(olderWindow));
+    EXPECT_FALSE(server.iconic(olderWindow));
 }
 
 TEST_F(EndToEnd, UtilityPaintsItselfAgainAfterBeingCovered) {

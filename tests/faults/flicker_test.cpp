@@ -5,7 +5,8 @@
 // reading and the posts. The utility must neither crash nor post anywhere but to one of them:
 // either it triggered one (all, or the first part, of the two messages, in order, to that
 // window, as far as the window lived), or it keeps waiting and Cancel ends it.
-#include "tests/faults/utility_run.h"
+#include "tests/faults/window_maker.h"
+#include "tests/support/utility_run.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@
 namespace faults {
 namespace {
 
-using xtest::XServer;
+using namespace std::chrono_literals;
+using namespace xtest;
 
 constexpr int kWindows = 1000;
 constexpr int kLongestLife = 2;  // rounds
@@ -62,8 +64,7 @@ TEST_P(FlickeringFaxWindows, NeitherCrashNorPostToAnyOtherWindow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(X11, FlickeringFaxWindows, testing::Values(Manager::None, Manager::Openbox),
-                         [](const testing::TestParamInfo<Manager>& param) { return managerName(param.param); });
+INSTANTIATE_TEST_SUITE_P(X11, FlickeringFaxWindows, testing::Values(Manager::None, Manager::Openbox), managerName);
 
 }  // namespace
 }  // namespace faults

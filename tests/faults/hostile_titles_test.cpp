@@ -4,7 +4,8 @@
 // UTF-8, filling the layer's 64-byte field with no room for a NUL, with NULs inside, or in a
 // WM_NAME that is no text at all. None of them is the fax window's title, and a real fax window
 // among them, older than all of them, is still the one the utility drives.
-#include "tests/faults/utility_run.h"
+#include "tests/faults/window_maker.h"
+#include "tests/support/utility_run.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@
 namespace faults {
 namespace {
 
-using xtest::XServer;
+using namespace std::chrono_literals;
+using namespace xtest;
 
 struct HostileWindow {
     std::string name;
@@ -84,8 +86,7 @@ TEST_P(HostileTitles, NeverMatchAndTheRealFaxWindowAmongThemIsFound) {
     EXPECT_EQ(utility.said(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(X11, HostileTitles, testing::Values(Manager::None, Manager::Openbox),
-                         [](const testing::TestParamInfo<Manager>& param) { return managerName(param.param); });
+INSTANTIATE_TEST_SUITE_P(X11, HostileTitles, testing::Values(Manager::None, Manager::Openbox), managerName);
 
 }  // namespace
 }  // namespace faults

@@ -4,7 +4,8 @@
 // In a sanitizer build the utility carries LeakSanitizer, which checks at exit; otherwise it
 // runs under valgrind. Either checker ends the process with status 99 when it finds a
 // definite leak (or any other memory error), and says what it found on stderr.
-#include "tests/faults/utility_run.h"
+#include "tests/faults/window_maker.h"
+#include "tests/support/utility_run.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@
 namespace faults {
 namespace {
 
-using xtest::XServer;
+using namespace std::chrono_literals;
+using namespace xtest;
 
 constexpr int kCheckerComplained = 99;
 

@@ -3,7 +3,8 @@
 // A killed manager leaves its _NET_SUPPORTING_WM_CHECK and a stale _NET_CLIENT_LIST on the
 // root; the server puts the windows it managed back on the root. The utility must then look
 // at the root's titled windows, and at the new manager's list once one runs again.
-#include "tests/faults/utility_run.h"
+#include "tests/faults/window_maker.h"
+#include "tests/support/utility_run.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@
 namespace faults {
 namespace {
 
-using xtest::XServer;
+using namespace std::chrono_literals;
+using namespace xtest;
 
 xcb_window_t parentOf(XServer& server, xcb_window_t window) {
     std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree{
@@ -65,7 +67,8 @@ TEST_P(ManagerRestart, TheFaxWindowIsStillFound) {
         server.sync();
         ASSERT_EQ(parentOf(server, fax), server.root());
     }
-    expectTriggeredAlone(server, utility, fax);
+    expectTriggered(server, utility, fax);
+    EXPECT_EQ(utility.said(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Openbox, ManagerRestart,

@@ -2,7 +2,8 @@
 //
 // The switch list keeps the newest 99 entries: the fax window, newest of all, is found among
 // them, and an older fax window among those 99 is left alone.
-#include "tests/faults/utility_run.h"
+#include "tests/faults/window_maker.h"
+#include "tests/support/utility_run.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,8 @@
 namespace faults {
 namespace {
 
-using xtest::XServer;
+using namespace std::chrono_literals;
+using namespace xtest;
 
 constexpr int kOthers = 1000;
 
@@ -34,11 +36,11 @@ TEST_P(ManyWindows, TheNewestFaxWindowBehindAThousandOthersIsTriggered) {
     ASSERT_TRUE(xtest::waitManaged(server, windows, 120s));
 
     Utility utility(server);
-    expectTriggeredAlone(server, utility, fax);
+    expectTriggered(server, utility, fax);
+    EXPECT_EQ(utility.said(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(X11, ManyWindows, testing::Values(Manager::None, Manager::Openbox),
-                         [](const testing::TestParamInfo<Manager>& param) { return managerName(param.param); });
+INSTANTIATE_TEST_SUITE_P(X11, ManyWindows, testing::Values(Manager::None, Manager::Openbox), managerName);
 
 }  // namespace
 }  // namespace faults

@@ -1,57 +1,53 @@
-// child_process.cpp - fork/exec with a captured stderr, and a bounded wait for the exit.
+// child_process.cpp - a child with its output captured, and a bounded wait for its exit.
 #include "tests/support/child_process.h"
+
+#include "tests/support/xserver.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <stdexcept>
-#include <string_view>
 #include <thread>
+#include <utility>
 
 namespace xtest {
+namespace {
+
+// A pipe whose ends are closed with it unless handed on, so that none leaks when the child
+// cannot be started.
+class Pipe {
+public:
+    Pipe() {
+        if (pipe2(fds_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+    }
+    ~Pipe() {
+        for (int fd : fds_)
+            if (fd >= 0) close(fd);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    int writeEnd() const { return fds_[1]; }
+    // The read end, now the caller's to close.
+    int takeReadEnd() { return std::exchange(fds_[0], -1); }
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
+}  // namespace
 
 ChildProcess::ChildProcess(const std::string& path, const std::vector<std::string>& args, const std::string& display) {
-    int fds[2];
-    int out[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        close(fds[0]);
-        close(fds[1]);
-        throw std::runtime_error("pipe2 failed");
-    }
+    Pipe err, out;
     std::vector<std::string> argv{path};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argvPtrs;
-    for (auto& a : argv) argvPtrs.push_back(a.data());
-    argvPtrs.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::string_view(*e).starts_with("DISPLAY=")) continue;
-        env.emplace_back(*e);
-    }
-    if (!display.empty()) env.push_back("DISPLAY=" + display);
-    std::vector<char*> envPtrs;
-    for (auto& e : env) envPtrs.push_back(e.data());
-    envPtrs.push_back(nullptr);
-
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-        // Only async-signal-safe calls from here to exec.
-        const int devNull = open("/dev/null", O_RDWR);
-        dup2(devNull, STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
-        dup2(fds[1], STDERR_FILENO);
-        execve(path.c_str(), argvPtrs.data(), envPtrs.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    close(out[1]);
-    stderrFd_ = fds[0];
-    stdoutFd_ = out[0];
+    pid_ = spawnHelper(std::move(argv), display, -1, out.writeEnd(), err.writeEnd());
+    // The write ends close with the pipes: the child holds the only copies, so its output
+    // ends when it does.
+    stderrFd_ = err.takeReadEnd();
+    stdoutFd_ = out.takeReadEnd();
     fcntl(stderrFd_, F_SETFL, O_NONBLOCK);
     fcntl(stdoutFd_, F_SETFL, O_NONBLOCK);
 }

@@ -13,9 +13,10 @@ namespace xtest {
 
 class ChildProcess {
 public:
-    // Starts `path` with `args` (argv[1]...) and the test's environment, DISPLAY set to
-    // `display` (empty: DISPLAY removed). Its stdout and stderr are captured; stdin is /dev/null.
-    // Throws std::runtime_error when it cannot be started.
+    // Starts `path` with `args` (argv[1]...) through spawnHelper: the test's environment with
+    // DISPLAY set to `display` (empty: DISPLAY removed), killed when this process dies. Its
+    // stdout and stderr are captured; stdin is /dev/null. Throws std::runtime_error when it
+    // cannot be started.
     ChildProcess(const std::string& path, const std::vector<std::string>& args, const std::string& display);
     ~ChildProcess();  // kills the process if it is still running
     ChildProcess(const ChildProcess&) = delete;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -73,7 +74,12 @@ std::string readDisplayNumber(int fd, pid_t xvfb) {
 
 }  // namespace
 
-pid_t spawnHelper(std::vector<std::string> argv, const std::string& display, int keepFd) {
+void PrintTo(const PostedMessage& m, std::ostream* out) {
+    *out << std::hex << "{window 0x" << m.window << ": msg 0x" << m.msg << ", 0x" << m.mp1 << ", 0x" << m.mp2 << "}"
+         << std::dec;
+}
+
+pid_t spawnHelper(std::vector<std::string> argv, const std::string& display, int keepFd, int stdoutFd, int stderrFd) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -92,8 +98,8 @@ pid_t spawnHelper(std::vector<std::string> argv, const std::string& display, int
         if (getppid() != parent) _exit(127);
         const int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDIN_FILENO);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
+        dup2(stdoutFd >= 0 ? stdoutFd : devNull, STDOUT_FILENO);
+        dup2(stderrFd >= 0 ? stderrFd : devNull, STDERR_FILENO);
         if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
         execvpe(args[0], args.data(), env.data());
         _exit(127);
@@ -255,7 +261,7 @@ std::string XServer::title(xcb_window_t window) {
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
-std::optional<xcb_window_t> XServer::findWindow(std::string_view wanted) {
+std::optional<xcb_window_t> XServer::findWindow(std::string_view wanted, const std::vector<xcb_window_t>& exclude) {
     // Programs' windows are the manager's clients, or the root's children when none runs.
     std::vector<xcb_window_t> candidates = clientList();
     Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root()), nullptr)};
@@ -264,7 +270,7 @@ std::optional<xcb_window_t> XServer::findWindow(std::string_view wanted) {
         candidates.insert(candidates.end(), children, children + xcb_query_tree_children_length(tree.get()));
     }
     for (xcb_window_t window : candidates)
-        if (title(window) == wanted) return window;
+        if (title(window) == wanted && std::ranges::find(exclude, window) == exclude.end()) return window;
     return std::nullopt;
 }
 
@@ -291,6 +297,12 @@ bool XServer::viewable(xcb_window_t window) {
     Reply<xcb_get_window_attributes_reply_t> a{
         xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr)};
     return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+bool XServer::iconic(xcb_window_t window) {
+    constexpr uint32_t kIconicState = 3;
+    const auto state = property32(window, "WM_STATE");
+    return !state.empty() && state[0] == kIconicState;
 }
 
 std::vector<xcb_window_t> XServer::clientList() { return property32(root(), "_NET_CLIENT_LIST"); }
@@ -406,6 +418,20 @@ bool waitManaged(XServer& server, const std::vector<xcb_window_t>& windows, std:
             return std::ranges::all_of(windows, [&](xcb_window_t w) { return std::ranges::find(listed, w) != listed.end(); });
         },
         timeout);
+}
+
+std::optional<xcb_window_t> waitForWindow(XServer& server, std::string_view title, std::chrono::milliseconds timeout,
+                                          const std::vector<xcb_window_t>& exclude) {
+    // Only a window seen viewable is kept: one found but never shown is no answer.
+    std::optional<xcb_window_t> shown;
+    waitUntil(
+        [&] {
+            const auto window = server.findWindow(title, exclude);
+            if (window && server.viewable(*window)) shown = window;
+            return shown.has_value();
+        },
+        timeout);
+    return shown;
 }
 
 std::string unusedDisplay() {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,8 @@ struct PostedMessage {
     uint32_t msg = 0, mp1 = 0, mp2 = 0;
     friend bool operator==(const PostedMessage&, const PostedMessage&) = default;
 };
+// How a test's failure output shows one: window, then message and parameters in hex.
+void PrintTo(const PostedMessage& m, std::ostream* out);
 
 class XServer {
 public:
@@ -72,8 +75,9 @@ public:
 
     // The title of a window: _NET_WM_NAME, else WM_NAME.
     std::string title(xcb_window_t window);
-    // The first top-level window (a client of the manager, or a child of the root) titled `title`.
-    std::optional<xcb_window_t> findWindow(std::string_view title);
+    // The first top-level window (a client of the manager, or a child of the root) titled `title`
+    // that is not one of `exclude`.
+    std::optional<xcb_window_t> findWindow(std::string_view title, const std::vector<xcb_window_t>& exclude = {});
     // A property's raw value (any type), or nullopt when it is not set.
     std::optional<std::vector<uint8_t>> property(xcb_window_t window, std::string_view name);
     std::vector<uint32_t> property32(xcb_window_t window, std::string_view name);
@@ -83,6 +87,8 @@ public:
     // there is one, else the window itself.
     ScreenRect outerGeometry(xcb_window_t window);
     bool viewable(xcb_window_t window);
+    // Whether the window manager holds the window minimised: its WM_STATE is IconicState.
+    bool iconic(xcb_window_t window);
     // _NET_CLIENT_LIST of the window manager.
     std::vector<xcb_window_t> clientList();
     std::optional<xcb_window_t> focus();
@@ -135,12 +141,19 @@ private:
 bool waitManaged(XServer& server, const std::vector<xcb_window_t>& windows,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// Waits until a top-level window titled `title`, not one of `exclude`, is on the screen
+// (viewable), and returns it; nullopt if none is within `timeout`.
+std::optional<xcb_window_t> waitForWindow(XServer& server, std::string_view title, std::chrono::milliseconds timeout,
+                                          const std::vector<xcb_window_t>& exclude = {});
+
 // A display name on which no X server listens.
 std::string unusedDisplay();
 
-// Starts `argv` (argv[0] looked up in PATH) with DISPLAY=`display` (unless empty), input and
-// output /dev/null, killed when this process dies so that nothing it started outlives a crash.
-// `keepFd` stays open across exec. Throws std::runtime_error when fork fails.
-pid_t spawnHelper(std::vector<std::string> argv, const std::string& display, int keepFd = -1);
+// Starts `argv` (argv[0] looked up in PATH unless it holds a slash) with DISPLAY=`display`
+// (unless empty), input /dev/null, output to `stdoutFd` and `stderrFd` (-1: /dev/null), killed
+// when this process dies so that nothing it started outlives a crash. `keepFd` stays open
+// across exec. Throws std::runtime_error when fork fails.
+pid_t spawnHelper(std::vector<std::string> argv, const std::string& display, int keepFd = -1, int stdoutFd = -1,
+                  int stderrFd = -1);
 
 }  // namespace xtest

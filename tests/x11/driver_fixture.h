@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pm/x11/x11_driver.h"
+#include "tests/support/manager.h"
 #include "tests/support/xserver.h"
 #include "tests/x11/event_recorder.h"
 
@@ -12,12 +13,6 @@
 #include <utility>
 
 namespace xtest {
-
-enum class Manager { None, Openbox };
-
-inline std::string managerName(const ::testing::TestParamInfo<Manager>& info) {
-    return info.param == Manager::Openbox ? "WithOpenbox" : "WithoutManager";
-}
 
 // The utility's frame flags: title bar, dialog border, task list, icon, accelerators, hide button.
 inline constexpr ULONG kUtilityFrameFlags = 0x0100C901;

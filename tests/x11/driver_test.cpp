@@ -100,10 +100,7 @@ TEST_P(FrameTest, MinimiseIconifiesOrHides) {
     driver_->minimize(t.frame);
     EXPECT_TRUE(pump([&] { return !server_.viewable(t.frame); }));
     if (GetParam() == Manager::Openbox) {
-        constexpr uint32_t kIconicState = 3;
-        const auto state = server_.property32(t.frame, "WM_STATE");
-        ASSERT_FALSE(state.empty());
-        EXPECT_EQ(state[0], kIconicState);
+        EXPECT_TRUE(server_.iconic(t.frame)) << "WM_STATE is not IconicState";
     }
 }
 

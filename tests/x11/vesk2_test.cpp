@@ -1,18 +1,14 @@
 // vesk2_test.cpp - the utility as a real process on a real X server: its window, the ways to
 // cancel it, finding and driving the fax window of another program, and the display's failures.
-#include "tests/support/child_process.h"
-#include "tests/support/xserver.h"
+#include "tests/support/utility_run.h"
 
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <set>
-#include <stdexcept>
 #include <thread>
 
 namespace xtest {
@@ -20,92 +16,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kUtilityTitle = "Orvalent Auto Receive";
-constexpr const char* kTargetTitle = "Orvalent - Fax Window";
-// Exit statuses of the utility: 1 after a normal run, 0 when the display was lost, 2 without one.
-constexpr int kRanNormally = 1, kNotReleased = 0, kNoDisplay = 2;
-// What the utility posts to the fax window once it found it, in this order.
-constexpr uint32_t kAutoReceiveMp1 = 119, kAutoReceiveMp2 = 0x00010002;  // IDM_AUTORECEIVE; CMDSRC_MENU, pointer
-constexpr uint32_t kCommand = 0x20, kSysCommand = 0x21, kMinimize = 0x8002;
-
-enum class Manager { None, Openbox };
-std::string managerName(const ::testing::TestParamInfo<Manager>& info) {
-    return info.param == Manager::Openbox ? "WithOpenbox" : "WithoutManager";
-}
-
-std::vector<PostedMessage> triggerOf(xcb_window_t target) {
-    return {{target, kCommand, kAutoReceiveMp1, kAutoReceiveMp2}, {target, kSysCommand, kMinimize, 0}};
-}
-
-std::vector<xcb_window_t> childrenOf(XServer& server, xcb_window_t window) {
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree{
-        xcb_query_tree_reply(server.connection(), xcb_query_tree(server.connection(), window), nullptr), &std::free};
-    if (!tree) return {};
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    return {children, children + xcb_query_tree_children_length(tree.get())};
-}
-
-// The utility running on a test server.
-class Utility {
-public:
-    explicit Utility(XServer& server) : server_(server), process_(VESK2_PATH, {}, server.display()) {}
-
-    // Waits until its window and the Cancel button are on the screen (and the manager took the window).
-    void waitShown() {
-        const bool shown = waitUntil(
-            [&] {
-                if (!process_.running()) return false;
-                frame_ = server_.findWindow(kUtilityTitle).value_or(0);
-                if (!frame_ || !server_.viewable(frame_)) return false;
-                const auto buttons = button();
-                return !buttons.empty() && server_.viewable(buttons.front());
-            },
-            20s);
-        if (!shown) throw std::runtime_error("the utility's window did not show: " + process_.stderrText());
-        if (!waitManaged(server_, {frame_})) throw std::runtime_error("the window manager did not take the window");
-    }
-
-    xcb_window_t frame() const { return frame_; }
-    ChildProcess& process() { return process_; }
-
-    // The Cancel button: the one child of the frame's client window.
-    std::vector<xcb_window_t> button() {
-        for (xcb_window_t client : childrenOf(server_, frame_)) {
-            auto buttons = childrenOf(server_, client);
-            if (!buttons.empty()) return buttons;
-        }
-        return {};
-    }
-
-    bool hasFocus() {
-        const auto focus = server_.focus();
-        if (!focus) return false;
-        if (*focus == frame_) return true;
-        for (xcb_window_t client : childrenOf(server_, frame_))
-            if (*focus == client) return true;
-        return false;
-    }
-
-    std::optional<int> waitExit() { return process_.waitExit(20s); }
-
-private:
-    XServer& server_;
-    ChildProcess process_;
-    xcb_window_t frame_ = 0;
-};
-
 class UtilityTest : public ::testing::TestWithParam<Manager> {
 protected:
     UtilityTest() : server_({.windowManager = GetParam() == Manager::Openbox}) {}
-
-    // What arrived at the fax window: exactly the trigger, nothing after it.
-    void expectTriggered(Utility& utility, xcb_window_t target) {
-        auto posted = server_.receivePosted(2, 20s);
-        const auto more = server_.receivePosted(1, 300ms);
-        posted.insert(posted.end(), more.begin(), more.end());
-        EXPECT_EQ(posted, triggerOf(target));
-        EXPECT_EQ(utility.waitExit(), kRanNormally) << utility.process().stderrText();
-    }
 
     void cancelWithAltC(Utility& utility) {
         ASSERT_TRUE(waitUntil([&] { return utility.hasFocus(); }, 10s)) << "the utility never got the focus";
@@ -129,7 +42,7 @@ TEST_P(UtilityTest, WindowIs240By80AtTheTopLeftWithItsClassAndDecorations) {
     constexpr uint32_t kTitle = 8, kBorder = 2, kMinimizeButton = 32;
     EXPECT_EQ(motif[2], kTitle | kBorder | kMinimizeButton);
     EXPECT_FALSE(server_.property32(utility.frame(), "_NET_WM_ICON").empty());
-    const auto button = server_.geometry(utility.button().front());
+    const auto button = server_.geometry(utility.button());
     EXPECT_EQ(button.width, 100);
     EXPECT_EQ(button.height, 30);
 
@@ -148,22 +61,20 @@ TEST_P(CancelTest, EndsTheWaitWithStatusOneAndTouchesNoOtherWindow) {
     Utility utility(server);
     utility.waitShown();
     if (route == CancelRoute::Click) {
-        const auto button = server.geometry(utility.button().front());
-        server.click(button.x + 50, button.y + 15);
+        utility.clickCancel();
     } else if (route == CancelRoute::CloseRequest) {
         server.requestClose(utility.frame());
     } else {
         ASSERT_TRUE(waitUntil([&] { return utility.hasFocus(); }, 10s)) << "the utility never got the focus";
         server.key(route == CancelRoute::AltLowerC ? XKB_KEY_c : XKB_KEY_C, kAltKey);
     }
-    EXPECT_EQ(utility.waitExit(), kRanNormally) << utility.process().stderrText();
+    EXPECT_EQ(utility.waitExit(), kRanNormally) << utility.said();
     EXPECT_TRUE(server.receivePosted(1, 0ms).empty());
 }
 
 std::string cancelName(const ::testing::TestParamInfo<std::tuple<Manager, CancelRoute>>& info) {
     static const char* routes[] = {"Click", "AltLowerC", "AltUpperC", "CloseRequest"};
-    return std::string(std::get<0>(info.param) == Manager::Openbox ? "WithOpenbox" : "WithoutManager") +
-           routes[static_cast<int>(std::get<1>(info.param))];
+    return managerName(std::get<0>(info.param)) + routes[static_cast<int>(std::get<1>(info.param))];
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, CancelTest,
@@ -177,9 +88,9 @@ TEST_P(UtilityTest, FaxWindowOfAnotherProgramGetsTheTwoMessagesInOrder) {
     utility.waitShown();
     // The fax application comes up while the utility waits and has searched in vain.
     std::this_thread::sleep_for(1500ms);
-    ASSERT_TRUE(utility.process().running());
+    ASSERT_TRUE(utility.running());
     ForeignWindow fax(server_, kTargetTitle);
-    expectTriggered(utility, fax.id());
+    expectTriggered(server_, utility, fax.id());
 }
 
 TEST_P(UtilityTest, NearMissTitlesNeverTrigger) {
@@ -197,7 +108,7 @@ TEST_P(UtilityTest, NearMissTitlesNeverTrigger) {
     utility.waitShown();
     // Long enough for the first search and two more.
     EXPECT_TRUE(server_.receivePosted(1, 3s).empty());
-    EXPECT_TRUE(utility.process().running());
+    EXPECT_TRUE(utility.running());
     cancelWithAltC(utility);
     EXPECT_EQ(utility.waitExit(), kRanNormally);
 }
@@ -208,7 +119,7 @@ TEST_P(UtilityTest, OfTwoFaxWindowsOnlyTheNewerIsTriggered) {
     ForeignWindow newer(server_, kTargetTitle);
     ASSERT_TRUE(waitManaged(server_, {newer.id()}));
     Utility utility(server_);
-    expectTriggered(utility, newer.id());
+    expectTriggered(server_, utility, newer.id());
 }
 
 TEST_P(UtilityTest, FaxWindowIsFoundBehindMoreThan99OtherWindows) {
@@ -222,14 +133,14 @@ TEST_P(UtilityTest, FaxWindowIsFoundBehindMoreThan99OtherWindows) {
     ForeignWindow fax(server_, kTargetTitle);
     ASSERT_TRUE(waitManaged(server_, {fax.id()}));
     Utility utility(server_);
-    expectTriggered(utility, fax.id());
+    expectTriggered(server_, utility, fax.id());
 }
 
 TEST_P(UtilityTest, FaxWindowHiddenFromTheTaskBarIsStillFound) {
     ForeignWindow fax(server_, kTargetTitle, {.skipTaskbar = true});
     ASSERT_TRUE(waitManaged(server_, {fax.id()}));
     Utility utility(server_);
-    expectTriggered(utility, fax.id());
+    expectTriggered(server_, utility, fax.id());
 }
 
 TEST_P(UtilityTest, FaxWindowsThatVanishAtOnceDoNotUpsetIt) {
@@ -238,12 +149,12 @@ TEST_P(UtilityTest, FaxWindowsThatVanishAtOnceDoNotUpsetIt) {
     // Fax windows that come and go faster than the utility can post to them: some searches
     // find one that is gone by the time the messages are sent.
     const auto until = std::chrono::steady_clock::now() + 3s;
-    while (std::chrono::steady_clock::now() < until && utility.process().running()) {
+    while (std::chrono::steady_clock::now() < until && utility.running()) {
         ForeignWindow flicker(server_, kTargetTitle);
         std::this_thread::sleep_for(2ms);
     }
     ForeignWindow fax(server_, kTargetTitle);
-    EXPECT_EQ(utility.waitExit(), kRanNormally) << utility.process().stderrText();
+    EXPECT_EQ(utility.waitExit(), kRanNormally) << utility.said();
 }
 
 TEST_P(UtilityTest, LostDisplayEndsItWithStatusZeroAndOneLine) {
@@ -251,7 +162,7 @@ TEST_P(UtilityTest, LostDisplayEndsItWithStatusZeroAndOneLine) {
     utility.waitShown();
     server_.killServer();
     EXPECT_EQ(utility.waitExit(), kNotReleased);
-    const std::string said = utility.process().stderrText();
+    const std::string said = utility.said();
     EXPECT_NE(said.find("lost the connection to display \"" + server_.display() + "\""), std::string::npos) << said;
     EXPECT_EQ(std::ranges::count(said, '\n'), 1) << said;
 }
@@ -259,7 +170,7 @@ TEST_P(UtilityTest, LostDisplayEndsItWithStatusZeroAndOneLine) {
 TEST_P(UtilityTest, ScreenshotShowsTheButtonWithItsLabel) {
     Utility utility(server_);
     utility.waitShown();
-    const ScreenRect button = server_.geometry(utility.button().front());
+    const ScreenRect button = server_.geometry(utility.button());
     // The button is drawn once the utility has handled its first exposure.
     const auto pixelsOfButton = [&] { return server_.pixels(button); };
     auto darkInTheMiddle = [&](const std::vector<uint32_t>& pixels) {

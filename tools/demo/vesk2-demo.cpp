@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* kUtilityTitle = "Orvalent Auto Receive";
 constexpr const char* kFaxTitle = "Orvalent - Fax Window";
-constexpr uint32_t kIconicState = 3;
 
 struct Options {
     std::string utility = "build/vesk2";
@@ -35,17 +34,6 @@ void step(const std::string& text) { std::printf("  %s\n", text.c_str()); }
 void fail(const std::string& text) {
     std::printf("  FAILED: %s\n", text.c_str());
     ++failures;
-}
-
-std::optional<xcb_window_t> waitForWindow(xtest::XServer& server, const char* title, std::chrono::milliseconds limit) {
-    std::optional<xcb_window_t> found;
-    xtest::waitUntil(
-        [&] {
-            found = server.findWindow(title);
-            return found && server.viewable(*found);
-        },
-        limit);
-    return found && server.viewable(*found) ? found : std::nullopt;
 }
 
 std::string describe(const xtest::ScreenRect& r) {
@@ -67,7 +55,7 @@ int run(const Options& options) {
     const auto started = std::chrono::steady_clock::now();
     xtest::ChildProcess utility(options.utility, {}, server.display());
     step("started " + options.utility);
-    const auto window = waitForWindow(server, kUtilityTitle, 10s);
+    const auto window = xtest::waitForWindow(server, kUtilityTitle, 10s);
     if (!window) {
         fail("the utility's window did not appear");
         return 1;
@@ -81,7 +69,7 @@ int run(const Options& options) {
 
     xtest::ChildProcess fax(options.fax, {}, server.display());
     step("started " + options.fax + " two seconds after the utility");
-    const auto faxWindow = waitForWindow(server, kFaxTitle, 10s);
+    const auto faxWindow = xtest::waitForWindow(server, kFaxTitle, 10s);
     if (!faxWindow) {
         fail("the fax window did not appear");
         return 1;
@@ -116,12 +104,7 @@ int run(const Options& options) {
     if (!commanded || !auto_receive) fail("the fax application did not receive command 119 from a menu");
     if (!minimized) fail("the fax application was not asked to minimise");
 
-    const bool iconic = xtest::waitUntil(
-        [&] {
-            const auto state = server.property32(*faxWindow, "WM_STATE");
-            return !state.empty() && state[0] == kIconicState;
-        },
-        3s);
+    const bool iconic = xtest::waitUntil([&] { return server.iconic(*faxWindow); }, 3s);
     if (iconic)
         step("the fax window is minimised (WM_STATE Iconic)");
     else

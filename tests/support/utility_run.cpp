@@ -1,0 +1,90 @@
+// utility_run.cpp - running the utility on a test server, and what it posts when it finds the
+// fax window.
+#include "tests/support/utility_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+namespace xtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kCommand = 0x20, kSysCommand = 0x21;
+constexpr uint32_t kAutoReceive = 119, kFromMenuWithPointer = 0x00010002, kMinimize = 0x8002;
+
+std::vector<xcb_window_t> childrenOf(XServer& server, xcb_window_t window) {
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree{
+        xcb_query_tree_reply(server.connection(), xcb_query_tree(server.connection(), window), nullptr), &std::free};
+    if (!tree) return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return {children, children + xcb_query_tree_children_length(tree.get())};
+}
+
+// The program to start and its arguments: the utility itself, or the wrapper running it.
+std::string programOf(const std::vector<std::string>& wrapper) { return wrapper.empty() ? VESK2_PATH : wrapper.front(); }
+std::vector<std::string> argumentsOf(const std::vector<std::string>& wrapper) {
+    if (wrapper.empty()) return {};
+    std::vector<std::string> args(wrapper.begin() + 1, wrapper.end());
+    args.push_back(VESK2_PATH);
+    return args;
+}
+
+}  // namespace
+
+std::vector<PostedMessage> triggerOf(xcb_window_t target) {
+    return {{target, kCommand, kAutoReceive, kFromMenuWithPointer}, {target, kSysCommand, kMinimize, 0}};
+}
+
+Utility::Utility(XServer& server, const std::vector<std::string>& wrapper)
+    : server_(server), process_(programOf(wrapper), argumentsOf(wrapper), server.display()) {}
+
+void Utility::waitShown(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // The frame's client window holds one child: the Cancel button.
+    const auto buttonShown = [&] {
+        if (!process_.running()) return false;
+        for (xcb_window_t client : childrenOf(server_, frame_)) {
+            const auto buttons = childrenOf(server_, client);
+            if (buttons.size() == 1 && server_.viewable(buttons.front())) {
+                button_ = buttons.front();
+                return true;
+            }
+        }
+        return false;
+    };
+    frame_ = waitForWindow(server_, kUtilityTitle, timeout).value_or(0);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!frame_ || !waitUntil(buttonShown, left))
+        throw std::runtime_error("the utility's window did not show: " + process_.stderrText());
+    if (!waitManaged(server_, {frame_}, timeout))
+        throw std::runtime_error("the window manager did not take the utility's window");
+}
+
+bool Utility::hasFocus() {
+    const auto focus = server_.focus();
+    if (!focus) return false;
+    if (*focus == frame_) return true;
+    for (xcb_window_t client : childrenOf(server_, frame_))
+        if (*focus == client) return true;
+    return false;
+}
+
+void Utility::clickCancel() {
+    const ScreenRect button = server_.geometry(button_);
+    server_.click(button.x + button.width / 2, button.y + button.height / 2);
+}
+
+void expectTriggered(XServer& server, Utility& utility, xcb_window_t target) {
+    auto posted = server.receivePosted(2, 30s);
+    // Anything after the trigger would come at once: the utility posts both in one go.
+    const auto more = server.receivePosted(1, 300ms);
+    posted.insert(posted.end(), more.begin(), more.end());
+    EXPECT_EQ(posted, triggerOf(target));
+    EXPECT_EQ(utility.waitExit(), kRanNormally) << utility.said();
+}
+
+}  // namespace xtest
