@@ -72,6 +72,21 @@ std::string readDisplayNumber(int fd, pid_t xvfb) {
     return ":" + text.substr(0, text.find('\n'));
 }
 
+void writePng(const std::string& path, const std::vector<uint32_t>& screen, int width, int height) {
+    const ScreenRect area{0, 0, width, height};
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface{
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, area.width, area.height), cairo_surface_destroy};
+    cairo_surface_flush(surface.get());
+    auto* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < area.height; ++y)
+        std::memcpy(data + y * stride, screen.data() + static_cast<size_t>(y) * static_cast<size_t>(area.width),
+                    static_cast<size_t>(area.width) * 4);
+    cairo_surface_mark_dirty(surface.get());
+    if (cairo_surface_write_to_png(surface.get(), path.c_str()) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cannot write " + path);
+}
+
 }  // namespace
 
 void PrintTo(const PostedMessage& m, std::ostream* out) {
@@ -123,14 +138,12 @@ XServer::XServer(ServerOptions options) {
         stop(xvfb_, SIGKILL);
         throw;
     }
-    int screenNumber = 0;
-    connection_ = xcb_connect(display_.c_str(), &screenNumber);
-    if (xcb_connection_has_error(connection_)) {
-        xcb_disconnect(connection_);
+    try {
+        connect();
+    } catch (...) {
         stop(xvfb_, SIGKILL);
-        throw std::runtime_error("cannot connect to the test's Xvfb on " + display_);
+        throw;
     }
-    screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     if (!options.windowManager) return;
     try {
         startWindowManager();
@@ -141,6 +154,19 @@ XServer::XServer(ServerOptions options) {
         stop(xvfb_, SIGKILL);
         throw;
     }
+}
+
+XServer::XServer(const ExistingServer& existing) : display_(existing.display) { connect(); }
+
+void XServer::connect() {
+    int screenNumber = 0;
+    connection_ = xcb_connect(display_.c_str(), &screenNumber);
+    if (xcb_connection_has_error(connection_)) {
+        xcb_disconnect(connection_);
+        connection_ = nullptr;
+        throw std::runtime_error("cannot connect to the X server on " + display_);
+    }
+    screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
 }
 
 XServer::~XServer() {
@@ -227,10 +253,29 @@ void XServer::key(uint32_t keysym, unsigned modifiers) {
     };
     const auto [code, column] = find(keysym);
     if (column == 1) modifiers |= kShiftKey;
+    keyCode(code, modifiers);
+}
+
+void XServer::keyCode(uint8_t code, unsigned modifiers) {
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const uint8_t first = setup->min_keycode;
+    const auto count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    Reply<xcb_get_keyboard_mapping_reply_t> map{
+        xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, first, count), nullptr)};
+    if (!map) throw std::runtime_error("no keyboard mapping");
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    const int perCode = map->keysyms_per_keycode;
+    // A modifier key is found in any group: its keysym is the same in every layout.
+    auto find = [&](uint32_t sym) -> uint8_t {
+        for (int i = 0; i < count; ++i)
+            for (int column = 0; column < perCode; ++column)
+                if (syms[i * perCode + column] == sym) return static_cast<uint8_t>(first + i);
+        throw std::runtime_error("no key produces keysym " + std::to_string(sym));
+    };
     std::vector<uint8_t> held;
-    if (modifiers & kShiftKey) held.push_back(find(kShiftL).first);
-    if (modifiers & kControlKey) held.push_back(find(kControlL).first);
-    if (modifiers & kAltKey) held.push_back(find(kAltL).first);
+    if (modifiers & kShiftKey) held.push_back(find(kShiftL));
+    if (modifiers & kControlKey) held.push_back(find(kControlL));
+    if (modifiers & kAltKey) held.push_back(find(kAltL));
     for (uint8_t m : held) xcb_test_fake_input(connection_, XCB_KEY_PRESS, m, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -345,10 +390,12 @@ std::vector<PostedMessage> XServer::receivePosted(size_t count, std::chrono::mil
     return posted;
 }
 
-std::vector<uint32_t> XServer::pixels(const ScreenRect& area) {
+std::vector<uint32_t> XServer::pixels(const ScreenRect& area) { return image(root(), area); }
+
+std::vector<uint32_t> XServer::image(xcb_drawable_t drawable, const ScreenRect& area) {
     Reply<xcb_get_image_reply_t> image{xcb_get_image_reply(
         connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root(), static_cast<int16_t>(area.x),
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<int16_t>(area.x),
                       static_cast<int16_t>(area.y), static_cast<uint16_t>(area.width),
                       static_cast<uint16_t>(area.height), ~0u),
         nullptr)};
@@ -365,19 +412,16 @@ std::vector<uint32_t> XServer::pixels(const ScreenRect& area) {
 void XServer::saveScreenshot(const std::string& path) { saveScreenshot(path, {0, 0, screen_->width_in_pixels, screen_->height_in_pixels}); }
 
 void XServer::saveScreenshot(const std::string& path, const ScreenRect& area) {
-    const auto screen = pixels(area);
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface{
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, area.width, area.height), cairo_surface_destroy};
-    cairo_surface_flush(surface.get());
-    auto* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
-    for (int y = 0; y < area.height; ++y)
-        std::memcpy(data + y * stride, screen.data() + static_cast<size_t>(y) * static_cast<size_t>(area.width),
-                    static_cast<size_t>(area.width) * 4);
-    cairo_surface_mark_dirty(surface.get());
-    if (cairo_surface_write_to_png(surface.get(), path.c_str()) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot write " + path);
+    writePng(path, pixels(area), area.width, area.height);
 }
+
+void XServer::saveWindowShot(const std::string& path, xcb_window_t window) {
+    Reply<xcb_get_geometry_reply_t> g{
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr)};
+    if (!g) throw std::runtime_error("no window to take a picture of");
+    writePng(path, image(window, {0, 0, g->width, g->height}), g->width, g->height);
+}
+
 
 ForeignWindow::ForeignWindow(XServer& server, std::string_view title, ForeignWindowOptions options) : server_(server) {
     xcb_connection_t* c = server.connection();

@@ -24,6 +24,12 @@ struct ServerOptions {
     int height = 768;
 };
 
+// An X server that runs already (e.g. the XWayland of a Wayland compositor): connected to,
+// neither started nor stopped by the test.
+struct ExistingServer {
+    std::string display;  // ":N"
+};
+
 // A rectangle on the screen: top-left corner and size, in pixels.
 struct ScreenRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -45,6 +51,8 @@ class XServer {
 public:
     // Starts Xvfb on a free display (-displayfd) and connects to it. Throws std::runtime_error.
     explicit XServer(ServerOptions options = {});
+    // Connects to a server that runs already. Throws std::runtime_error when it cannot.
+    explicit XServer(const ExistingServer& existing);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -72,6 +80,8 @@ public:
     void click(int x, int y, int button = 1);
     // The key that produces `keysym` (Shift added when the keymap needs it), with `modifiers` held.
     void key(uint32_t keysym, unsigned modifiers = kNoModifier);
+    // The key with this keycode, whatever the layout makes of it, with `modifiers` held.
+    void keyCode(uint8_t code, unsigned modifiers = kNoModifier);
 
     // The title of a window: _NET_WM_NAME, else WM_NAME.
     std::string title(xcb_window_t window);
@@ -104,8 +114,14 @@ public:
     void saveScreenshot(const std::string& path, const ScreenRect& area);
     // The screen's pixels in `area`, 0x00RRGGBB, row by row.
     std::vector<uint32_t> pixels(const ScreenRect& area);
+    // Saves what a window shows, from its own contents rather than the root's (under XWayland
+    // the root holds no picture of the windows), as a PNG file. Throws std::runtime_error.
+    void saveWindowShot(const std::string& path, xcb_window_t window);
 
 private:
+    void connect();
+    std::vector<uint32_t> image(xcb_drawable_t drawable, const ScreenRect& area);
+
     pid_t xvfb_ = -1;
     pid_t openbox_ = -1;
     std::string display_;
