@@ -10,6 +10,7 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,26 +86,30 @@ std::optional<xcb_window_t> waitForClient(XServer& server, std::string_view titl
 }
 
 // What stands on the root for `window`, as xwininfo shows it: its top-level ancestor with its
-// border; where the manager does not reparent, the window widened by its _NET_FRAME_EXTENTS
-// (decorations the compositor draws outside X).
+// border (`frame`). What the user sees (`rect`): where the manager publishes
+// _NET_FRAME_EXTENTS, the window widened by them, which also covers decorations a compositor
+// draws outside X and leaves out the invisible resize borders some frames carry around their
+// visible edge; else the top-level ancestor.
 struct Outer {
     ScreenRect rect;
+    ScreenRect frame;
     xcb_window_t topLevel = 0;
-    bool reparented = false;
+    bool fromExtents = false;
 };
 Outer outerOf(XServer& server, xcb_window_t window) {
     xcb_window_t top = window;
     for (xcb_window_t parent; (parent = parentOf(server, top)) != server.root() && parent != XCB_WINDOW_NONE;)
         top = parent;
-    Outer outer{server.geometry(top), top, top != window};
-    if (!outer.reparented) {
-        const auto extents = server.property32(window, "_NET_FRAME_EXTENTS");  // left, right, top, bottom
-        if (extents.size() == 4) {
-            outer.rect.x -= static_cast<int>(extents[0]);
-            outer.rect.y -= static_cast<int>(extents[2]);
-            outer.rect.width += static_cast<int>(extents[0] + extents[1]);
-            outer.rect.height += static_cast<int>(extents[2] + extents[3]);
-        }
+    Outer outer{server.geometry(top), server.geometry(top), top, false};
+    const auto extents = server.property32(window, "_NET_FRAME_EXTENTS");  // left, right, top, bottom
+    if (extents.size() == 4) {
+        // The window itself, without its own border (none is set on it).
+        outer.rect = server.geometry(window);
+        outer.rect.x -= static_cast<int>(extents[0]);
+        outer.rect.y -= static_cast<int>(extents[2]);
+        outer.rect.width += static_cast<int>(extents[0] + extents[1]);
+        outer.rect.height += static_cast<int>(extents[2] + extents[3]);
+        outer.fromExtents = true;
     }
     return outer;
 }
@@ -175,7 +180,8 @@ TEST_P(DesktopMatrix, UtilityAndFaxJob) {
                 return placed(outer);
             },
             5s);
-        note("outer " + text(outer.rect) + (outer.reparented ? "" : " (window and its frame extents)"));
+        note("outer " + text(outer.rect) + (outer.fromExtents ? " (window and _NET_FRAME_EXTENTS)" : " (frame)") +
+             ", X top-level " + text(outer.frame));
         EXPECT_EQ(outer.rect.width, kFrameWidth) << spec.name;
         EXPECT_EQ(outer.rect.height, kFrameHeight) << spec.name;
         if (spec.placement == matrix::Placement::Asked) {
@@ -209,7 +215,14 @@ TEST_P(DesktopMatrix, UtilityAndFaxJob) {
         // reparent draws its decorations outside X).
         const auto picture = (outputFolder() / (spec.name + ".png")).string();
         if (spec.session == matrix::Session::Xvfb) {
-            server.saveScreenshot(picture, outer.rect);
+            // Only the part on the screen can be read.
+            const ScreenRect screen = server.geometry(server.root());
+            ScreenRect shot = outer.rect;
+            shot.width = std::min(shot.x + shot.width, screen.width) - std::max(shot.x, 0);
+            shot.height = std::min(shot.y + shot.height, screen.height) - std::max(shot.y, 0);
+            shot.x = std::max(shot.x, 0);
+            shot.y = std::max(shot.y, 0);
+            server.saveScreenshot(picture, shot);
         } else {
             server.saveWindowShot(picture, outer.topLevel);
         }
@@ -272,7 +285,10 @@ struct LayoutCase {
     std::string layout;  // as setxkbmap takes it
     uint8_t group;       // the group locked after the layout is set
     bool shift;          // Alt+Shift+c rather than Alt+c
+    uint32_t keysym;     // what the key gives, unshifted, in that group: proof the layout is in force
 };
+
+constexpr uint32_t kLatinC = 'c', kCyrillicEs = 0x6c3;
 
 // The physical key that is C on a US keyboard (and marked C on de and fr too), in the evdev
 // keycodes Xvfb uses.
@@ -297,6 +313,13 @@ protected:
             xcb_xkb_get_state_reply(conn, xcb_xkb_get_state(conn, XCB_XKB_ID_USE_CORE_KBD), nullptr)};
         ASSERT_TRUE(state);
         ASSERT_EQ(state->lockedGroup, c.group) << "the group did not lock";
+        // The core keyboard mapping holds two columns a group: unshifted, shifted.
+        Reply<xcb_get_keyboard_mapping_reply_t> map{
+            xcb_get_keyboard_mapping_reply(conn, xcb_get_keyboard_mapping(conn, kKeyC, 1), nullptr)};
+        ASSERT_TRUE(map);
+        const int column = 2 * c.group;
+        ASSERT_GT(map->keysyms_per_keycode, column);
+        EXPECT_EQ(xcb_get_keyboard_mapping_keysyms(map.get())[column], c.keysym) << "the key under " << c.layout;
     }
 
     static std::unique_ptr<Desktop> desktop_;
@@ -324,12 +347,16 @@ TEST_P(LayoutMatrix, AltCEndsTheUtility) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Openbox, LayoutMatrix,
-                         testing::Values(LayoutCase{"us", "us", 0, false}, LayoutCase{"us_shift", "us", 0, true},
-                                         LayoutCase{"de", "de", 0, false}, LayoutCase{"de_shift", "de", 0, true},
-                                         LayoutCase{"fr", "fr", 0, false}, LayoutCase{"fr_shift", "fr", 0, true},
-                                         LayoutCase{"ru", "ru", 0, false}, LayoutCase{"ru_shift", "ru", 0, true},
-                                         LayoutCase{"us_ru_russian", "us,ru", 1, false},
-                                         LayoutCase{"us_ru_russian_shift", "us,ru", 1, true}),
+                         testing::Values(LayoutCase{"us", "us", 0, false, kLatinC},
+                                         LayoutCase{"us_shift", "us", 0, true, kLatinC},
+                                         LayoutCase{"de", "de", 0, false, kLatinC},
+                                         LayoutCase{"de_shift", "de", 0, true, kLatinC},
+                                         LayoutCase{"fr", "fr", 0, false, kLatinC},
+                                         LayoutCase{"fr_shift", "fr", 0, true, kLatinC},
+                                         LayoutCase{"ru", "ru", 0, false, kCyrillicEs},
+                                         LayoutCase{"ru_shift", "ru", 0, true, kCyrillicEs},
+                                         LayoutCase{"us_ru_russian", "us,ru", 1, false, kCyrillicEs},
+                                         LayoutCase{"us_ru_russian_shift", "us,ru", 1, true, kCyrillicEs}),
                          [](const testing::TestParamInfo<LayoutCase>& param) { return param.param.name; });
 
 }  // namespace
