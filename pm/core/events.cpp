@@ -55,9 +55,6 @@ void State::exposed(HWND hwnd) {
 void State::extentsChanged(HWND hwnd) {
     Window* frame = find(hwnd);
     if (!frame || frame->kind != WidgetKind::Frame) return;
-    const Extents now = driver().frameExtents(hwnd);
-    if (now == frame->extents) return;
-    frame->extents = now;
     layoutClient(*this, *frame);
 }
 

@@ -40,8 +40,7 @@ struct Window {
     // Frame windows
     ULONG frameFlags = 0;
     HWND client = NULLHANDLE;
-    std::vector<ACCEL> accelerators;
-    Extents extents;
+    std::vector<ACCEL> accelerators;  // the decorations' sizes are the display's: frameExtents()
     // Push buttons: held by the pointer, and whether the pointer is still over it
     bool tracking = false;
     bool pointerInside = false;

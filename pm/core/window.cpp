@@ -42,7 +42,7 @@ Rect nativeRect(State& st, const Window& w) {
     }
     const Window* parent = st.find(w.parent);
     if (!parent) return {w.x, w.y, w.cx, w.cy};
-    Extents inset = parent->kind == WidgetKind::Frame ? parent->extents : Extents{};
+    const Extents inset = parent->kind == WidgetKind::Frame ? st.driver().frameExtents(parent->hwnd) : Extents{};
     return {w.x - inset.left, (parent->cy - w.y - w.cy) - inset.top, w.cx, w.cy};
 }
 
@@ -57,10 +57,11 @@ void placeNative(State& st, Window& w) {
 void layoutClient(State& st, Window& frame) {
     Window* client = st.find(frame.client);
     if (!client) return;
-    const Extents& e = frame.extents;
+    const Extents e = st.driver().frameExtents(frame.hwnd);
     const LONG cx = std::max<LONG>(0, frame.cx - e.left - e.right);
     const LONG cy = std::max<LONG>(0, frame.cy - e.top - e.bottom);
     const bool resized = cx != client->cx || cy != client->cy;
+    if (!resized && client->x == e.left && client->y == e.bottom) return;  // already in place
     client->x = e.left;
     client->y = e.bottom;
     client->cx = cx;
@@ -139,7 +140,6 @@ HWND createWindow(State& st, const NewWindow& spec) {
         return NULLHANDLE;
     }
     w->hwnd = hwnd;
-    if (w->kind == WidgetKind::Frame) w->extents = st.driver().frameExtents(hwnd);
     invalidate(*w);
     st.windows[hwnd] = std::move(w);
     if (parent) parent->children.push_back(hwnd);
@@ -217,8 +217,15 @@ BOOL EXPENTRY WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy,
             w->cx = std::max<LONG>(0, cx);
             w->cy = std::max<LONG>(0, cy);
         }
-        placeNative(*st, *w);
-        if (w->kind == WidgetKind::Frame) layoutClient(*st, *w);
+        if (w->kind == WidgetKind::Frame) {
+            // The client is placed once, by its frame's layout, not once more on the way.
+            st->driver().setGeometry(hwnd, nativeRect(*st, *w));
+            for (HWND child : w->children)
+                if (Window* c = st->find(child); c && child != w->client) placeNative(*st, *c);
+            layoutClient(*st, *w);
+        } else {
+            placeNative(*st, *w);
+        }
         if (resized) {
             invalidate(*w);
             if (w->kind != WidgetKind::Frame) WinSendMsg(hwnd, WM_SIZE, MPVOID, MPFROM2SHORT(w->cx, w->cy));
@@ -227,6 +234,9 @@ BOOL EXPENTRY WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy,
     if ((fl & SWP_SHOW) && !w->visible) {
         w->visible = true;
         st->driver().show(hwnd, true);
+        // Some managers tell their decorations only once the frame is shown: the client area
+        // the program reads next is the one the user sees.
+        if (w->kind == WidgetKind::Frame) layoutClient(*st, *w);
     }
     if ((fl & SWP_HIDE) && w->visible) {
         w->visible = false;

@@ -11,6 +11,8 @@ namespace pm::x11 {
     X(WM_PROTOCOLS)                     \
     X(WM_DELETE_WINDOW)                 \
     X(WM_CHANGE_STATE)                  \
+    X(WM_STATE)                         \
+    X(_NET_SUPPORTED)                   \
     X(_MOTIF_WM_HINTS)                  \
     X(_NET_SUPPORTING_WM_CHECK)         \
     X(_NET_CLIENT_LIST)                 \

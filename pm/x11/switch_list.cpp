@@ -1,4 +1,4 @@
-// switch_list.cpp - reading the top-level windows and their titles in two round trips.
+// switch_list.cpp - reading the top-level windows and their titles in few round trips.
 #include "pm/x11/switch_list.h"
 
 #include "pm/x11/xcb_ptr.h"
@@ -17,16 +17,29 @@ namespace {
 // More clients than this in _NET_CLIENT_LIST are not read (a quarter of a megabyte of ids).
 constexpr uint32_t kMaxClients = 65536;
 
-struct TitleRequests {
-    xcb_window_t window;
-    std::optional<xcb_get_window_attributes_cookie_t> attributes;  // only without a manager
-    xcb_get_property_cookie_t netName;
-    xcb_get_property_cookie_t name;
-    xcb_get_property_cookie_t state;
-    xcb_get_property_cookie_t pid;
+using PropertyPtr = XcbPtr<xcb_get_property_reply_t>;
+
+// What is asked of one window: its title and state, and, while looking for the client windows
+// of a manager without a client list, whether it is one (WM_STATE) and what it holds.
+struct Probe {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    size_t slot = 0;  // the root's child it stands under, which gives its place in the list
+    xcb_get_property_cookie_t netName{};
+    xcb_get_property_cookie_t name{};
+    xcb_get_property_cookie_t state{};
+    xcb_get_property_cookie_t pid{};
+    std::optional<xcb_get_property_cookie_t> wmState;
+    std::optional<xcb_query_tree_cookie_t> tree;
+    std::optional<xcb_get_window_attributes_cookie_t> attributes;
 };
 
-using PropertyPtr = XcbPtr<xcb_get_property_reply_t>;
+// What came back for one probe.
+struct Seen {
+    std::optional<SwitchEntry> entry;  // nullopt when the window has gone
+    bool isClient = false;             // carries WM_STATE
+    bool viewable = false;
+    std::vector<xcb_window_t> children;
+};
 
 PropertyPtr collect(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
     return reply<xcb_get_property_reply_t>(c, cookie, xcb_get_property_reply);
@@ -52,14 +65,57 @@ std::vector<T> valuesOf(const xcb_get_property_reply_t* r) {
     return values;
 }
 
-TitleRequests requestTitle(xcb_connection_t* c, const Atoms& atoms, xcb_window_t window, bool needAttributes) {
-    TitleRequests t{window, std::nullopt,
-                    xcb_get_property(c, 0, window, atoms._NET_WM_NAME, atoms.UTF8_STRING, 0, kTitleFetchLongs),
-                    xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kTitleFetchLongs),
-                    xcb_get_property(c, 0, window, atoms._NET_WM_STATE, XCB_ATOM_ATOM, 0, 32),
-                    xcb_get_property(c, 0, window, atoms._NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1)};
-    if (needAttributes) t.attributes = xcb_get_window_attributes(c, window);
-    return t;
+enum class Ask { Title, TitleAndViewable, TitleAndClient, TitleClientAndChildren };
+
+Probe request(xcb_connection_t* c, const Atoms& atoms, xcb_window_t window, size_t slot, Ask ask) {
+    Probe p;
+    p.window = window;
+    p.slot = slot;
+    p.netName = xcb_get_property(c, 0, window, atoms._NET_WM_NAME, atoms.UTF8_STRING, 0, kTitleFetchLongs);
+    p.name = xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kTitleFetchLongs);
+    p.state = xcb_get_property(c, 0, window, atoms._NET_WM_STATE, XCB_ATOM_ATOM, 0, 32);
+    p.pid = xcb_get_property(c, 0, window, atoms._NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1);
+    if (ask == Ask::TitleAndViewable) p.attributes = xcb_get_window_attributes(c, window);
+    if (ask == Ask::TitleAndClient || ask == Ask::TitleClientAndChildren)
+        p.wmState = xcb_get_property(c, 0, window, atoms.WM_STATE, atoms.WM_STATE, 0, 1);
+    if (ask == Ask::TitleClientAndChildren) p.tree = xcb_query_tree(c, window);
+    return p;
+}
+
+// Collects every reply of one probe, in any case, so none is left in XCB's queue.
+Seen collect(xcb_connection_t* c, const Atoms& atoms, const Probe& p) {
+    const PropertyPtr netName = collect(c, p.netName);
+    const PropertyPtr name = collect(c, p.name);
+    const PropertyPtr state = collect(c, p.state);
+    const PropertyPtr pid = collect(c, p.pid);
+    Seen seen;
+    if (p.wmState) {
+        const PropertyPtr wmState = collect(c, *p.wmState);
+        seen.isClient = wmState && wmState->type == atoms.WM_STATE;
+    }
+    if (p.tree) {
+        if (auto tree = reply<xcb_query_tree_reply_t>(c, *p.tree, xcb_query_tree_reply)) {
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            seen.children.assign(children, children + xcb_query_tree_children_length(tree.get()));
+        }
+    }
+    if (p.attributes) {
+        auto attributes = reply<xcb_get_window_attributes_reply_t>(c, *p.attributes, xcb_get_window_attributes_reply);
+        seen.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+    // The window may have gone since it was listed: then every request failed.
+    if (!netName && !name) return seen;
+
+    SwitchEntry entry;
+    entry.hwnd = p.window;
+    auto title = bytesOf(netName.get());
+    if (title.empty() && isText(atoms, name.get())) title = bytesOf(name.get());
+    entry.title.assign(title.begin(), title.end());
+    const auto states = valuesOf<xcb_atom_t>(state.get());
+    entry.hidden = std::ranges::find(states, atoms._NET_WM_STATE_SKIP_TASKBAR) != states.end();
+    if (const auto pids = valuesOf<uint32_t>(pid.get()); !pids.empty()) entry.pid = pids.front();
+    seen.entry = std::move(entry);
+    return seen;
 }
 
 // The server writes each reply out the moment it has made it, so a reader that keeps up is
@@ -78,70 +134,104 @@ void letServerAnswer(xcb_connection_t* c, size_t requests) {
     std::this_thread::sleep_for(std::min(kPerRequest * static_cast<int64_t>(requests), kLongest));
 }
 
-// Collects every reply of one window, in any case, so none is left in XCB's queue.
-std::optional<SwitchEntry> collectTitle(xcb_connection_t* c, const Atoms& atoms, TitleRequests& t) {
-    const PropertyPtr netName = collect(c, t.netName);
-    const PropertyPtr name = collect(c, t.name);
-    const PropertyPtr state = collect(c, t.state);
-    const PropertyPtr pid = collect(c, t.pid);
-    if (t.attributes) {
-        auto attributes = reply<xcb_get_window_attributes_reply_t>(c, *t.attributes, xcb_get_window_attributes_reply);
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
-    }
-    // The window may have gone since it was listed: then every request failed.
-    if (!netName && !name) return std::nullopt;
+// One round trip: the probes were all sent before any of their replies is read.
+std::vector<Seen> probeAll(xcb_connection_t* c, const Atoms& atoms, std::span<const Probe> probes) {
+    // XCB sends only what overflows its buffer; the rest would wait until one of its replies
+    // is awaited, which with a few hundred windows costs another round trip.
+    xcb_flush(c);
+    size_t requests = 0;
+    for (const Probe& p : probes) requests += 4 + p.wmState.has_value() + p.tree.has_value() + p.attributes.has_value();
+    letServerAnswer(c, requests);
+    std::vector<Seen> seen;
+    seen.reserve(probes.size());
+    for (const Probe& p : probes) seen.push_back(collect(c, atoms, p));
+    return seen;
+}
 
-    SwitchEntry entry;
-    entry.hwnd = t.window;
-    auto title = bytesOf(netName.get());
-    if (title.empty() && isText(atoms, name.get())) title = bytesOf(name.get());
-    entry.title.assign(title.begin(), title.end());
-    const auto states = valuesOf<xcb_atom_t>(state.get());
-    entry.hidden = std::ranges::find(states, atoms._NET_WM_STATE_SKIP_TASKBAR) != states.end();
-    if (const auto pids = valuesOf<uint32_t>(pid.get()); !pids.empty()) entry.pid = pids.front();
-    // Without a manager every viewable window is a candidate; only titled ones are programs.
-    if (t.attributes && entry.title.empty()) return std::nullopt;
-    return entry;
+std::vector<SwitchEntry> listed(const Atoms& atoms, xcb_connection_t* c, std::span<const xcb_window_t> windows) {
+    std::vector<Probe> probes;
+    probes.reserve(windows.size());
+    for (xcb_window_t w : windows) probes.push_back(request(c, atoms, w, 0, Ask::Title));
+    std::vector<SwitchEntry> entries;
+    for (Seen& s : probeAll(c, atoms, probes))
+        if (s.entry) entries.push_back(std::move(*s.entry));
+    return entries;
+}
+
+// Without a manager every viewable window on the root is a candidate; only titled ones are
+// programs.
+std::vector<SwitchEntry> viewableTitled(const Atoms& atoms, xcb_connection_t* c, std::span<const xcb_window_t> windows) {
+    std::vector<Probe> probes;
+    probes.reserve(windows.size());
+    for (xcb_window_t w : windows) probes.push_back(request(c, atoms, w, 0, Ask::TitleAndViewable));
+    std::vector<SwitchEntry> entries;
+    for (Seen& s : probeAll(c, atoms, probes))
+        if (s.entry && s.viewable && !s.entry->title.empty()) entries.push_back(std::move(*s.entry));
+    return entries;
+}
+
+// A manager that keeps no client list (twm, weston's X window manager) reparents each program's
+// window into a frame of its own: the program's window is the one with WM_STATE, the root's
+// child itself or one of that child's children (ICCCM). Iconic clients are listed too.
+std::vector<SwitchEntry> managedClients(const Atoms& atoms, xcb_connection_t* c, std::span<const xcb_window_t> windows) {
+    std::vector<Probe> probes;
+    probes.reserve(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i)
+        probes.push_back(request(c, atoms, windows[i], i, Ask::TitleClientAndChildren));
+    std::vector<std::vector<SwitchEntry>> bySlot(windows.size());
+    std::vector<Probe> inner;
+    auto top = probeAll(c, atoms, probes);
+    for (size_t i = 0; i < top.size(); ++i) {
+        if (top[i].isClient && top[i].entry) {
+            bySlot[i].push_back(std::move(*top[i].entry));
+            continue;
+        }
+        for (xcb_window_t child : top[i].children) inner.push_back(request(c, atoms, child, i, Ask::TitleAndClient));
+    }
+    auto nested = probeAll(c, atoms, inner);
+    for (size_t i = 0; i < nested.size(); ++i)
+        if (nested[i].isClient && nested[i].entry) bySlot[inner[i].slot].push_back(std::move(*nested[i].entry));
+    std::vector<SwitchEntry> entries;
+    for (auto& slot : bySlot) std::ranges::move(slot, std::back_inserter(entries));
+    return entries;
 }
 
 }  // namespace
 
-std::optional<std::vector<SwitchEntry>> querySwitchList(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root,
-                                                        ManagerWatch& manager) {
+std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root,
+                                             ManagerWatch& manager) {
     // First round trip: is there a manager, its list, and the window tree in case there is none.
     auto managerLook = manager.request(c, atoms, root);
     const auto clientListCookie =
         xcb_get_property(c, 0, root, atoms._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, kMaxClients);
     const auto treeCookie = xcb_query_tree(c, root);
-    const bool managed = manager.collect(c, atoms, managerLook);
+    const auto rootCookie = xcb_get_window_attributes(c, root);
+    const bool ewmh = manager.collect(c, atoms, managerLook);
     const PropertyPtr clientList = collect(c, clientListCookie);
     const auto tree = reply<xcb_query_tree_reply_t>(c, treeCookie, xcb_query_tree_reply);
+    const auto rootAttributes =
+        reply<xcb_get_window_attributes_reply_t>(c, rootCookie, xcb_get_window_attributes_reply);
 
-    std::vector<xcb_window_t> windows;
-    const bool fromManager = managed && clientList && clientList->type == XCB_ATOM_WINDOW;
-    if (fromManager) {
-        windows = valuesOf<xcb_window_t>(clientList.get());
-    } else if (tree) {
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        windows.assign(children, children + xcb_query_tree_children_length(tree.get()));
-    } else {
-        return std::nullopt;
+    if (ewmh && clientList && clientList->type == XCB_ATOM_WINDOW) {
+        const auto windows = valuesOf<xcb_window_t>(clientList.get());
+        return SwitchListing{SwitchListSource::ClientList, listed(atoms, c, windows)};
     }
+    if (!tree) return std::nullopt;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const std::span<const xcb_window_t> windows{children, static_cast<size_t>(xcb_query_tree_children_length(tree.get()))};
+    // A window manager, EWMH or not, is the one client that redirects the root's children.
+    if (rootAttributes && (rootAttributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT))
+        return SwitchListing{SwitchListSource::ManagedTree, managedClients(atoms, c, windows)};
+    return SwitchListing{SwitchListSource::RootChildren, viewableTitled(atoms, c, windows)};
+}
 
-    // Second round trip: every property of every window requested before any reply is read.
-    std::vector<TitleRequests> requests;
-    requests.reserve(windows.size());
-    for (xcb_window_t w : windows) requests.push_back(requestTitle(c, atoms, w, !fromManager));
-    // XCB sends only what overflows its buffer; the rest would wait until one of its replies
-    // is awaited, which with a few hundred windows costs a third round trip.
-    xcb_flush(c);
-    letServerAnswer(c, requests.size() * (fromManager ? 4 : 5));
-    std::vector<SwitchEntry> entries;
-    entries.reserve(requests.size());
-    for (auto& t : requests) {
-        if (auto entry = collectTitle(c, atoms, t)) entries.push_back(std::move(*entry));
+const char* nameOf(SwitchListSource source) {
+    switch (source) {
+    case SwitchListSource::ClientList: return "the window manager's client list";
+    case SwitchListSource::ManagedTree: return "the managed windows under the root";
+    case SwitchListSource::RootChildren: return "the root's titled windows (no window manager)";
     }
-    return entries;
+    return "?";
 }
 
 }  // namespace pm::x11

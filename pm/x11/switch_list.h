@@ -14,12 +14,27 @@ namespace pm::x11 {
 // with a megabyte of title must not cost a megabyte of traffic.
 inline constexpr uint32_t kTitleFetchLongs = 64;
 
-// With an EWMH manager: _NET_CLIENT_LIST, oldest first. Without one: the root's children in
-// stacking order (bottom first, so newer windows come later) that are viewable and carry a
-// title. Every title request is in flight at once, so a query costs two round trips however
-// many windows exist. Windows that vanish between the two steps are left out. nullopt when
-// neither list could be read.
-std::optional<std::vector<SwitchEntry>> querySwitchList(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root,
-                                                        ManagerWatch& manager);
+// Where the windows of a switch list were found.
+enum class SwitchListSource {
+    ClientList,    // the EWMH manager's _NET_CLIENT_LIST, oldest first
+    ManagedTree,   // a manager without that list: the ICCCM client windows (with WM_STATE)
+                   // among the root's children and their children, in stacking order
+    RootChildren,  // no manager: the root's viewable, titled children in stacking order
+};
+
+struct SwitchListing {
+    SwitchListSource source = SwitchListSource::ClientList;
+    std::vector<SwitchEntry> entries;
+};
+
+// Stacking order is bottom first, so newer windows come later in every source. Every request
+// of one step is in flight at once: a query costs two round trips with an EWMH manager's list,
+// and at most three without one, however many windows exist. Windows that vanish meanwhile are
+// left out. nullopt when no list could be read.
+std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root,
+                                             ManagerWatch& manager);
+
+// A short name of a source, for diagnostics.
+const char* nameOf(SwitchListSource source);
 
 }  // namespace pm::x11

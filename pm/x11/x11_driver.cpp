@@ -5,11 +5,13 @@
 #include "pm/x11/label_font.h"
 #include "pm/x11/painter.h"
 #include "pm/x11/switch_list.h"
+#include "pm/x11/x_geometry.h"
 
 #include <cairo-xcb.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
@@ -17,18 +19,29 @@
 namespace pm::x11 {
 namespace {
 
-// Waiting this long for a manager to tell a frame's decorations is plenty for a live manager
-// and short enough that a hung one does not hold up the program's window.
-constexpr int kFrameExtentsWaitMs = 250;
 constexpr uint32_t kIconicState = 3;  // ICCCM WM_STATE value asked for with WM_CHANGE_STATE
 
-const xcb_visualtype_t* rootVisual(const xcb_screen_t* screen) {
+// The visual windows are drawn in: the root's when it is TrueColor, else the deepest TrueColor
+// visual the screen offers (an 8-bit PseudoColor screen offers one), given its own colormap.
+// Painting through a colour-mapped visual would need cells allocated for every colour.
+std::pair<const xcb_visualtype_t*, uint8_t> trueColourVisual(const xcb_screen_t* screen) {
+    std::pair<const xcb_visualtype_t*, uint8_t> best{nullptr, 0};
     for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem; xcb_depth_next(&depth)) {
         for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem; xcb_visualtype_next(&visual)) {
-            if (visual.data->visual_id == screen->root_visual) return visual.data;
+            if (visual.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR) continue;
+            if (visual.data->visual_id == screen->root_visual) return {visual.data, depth.data->depth};
+            if (depth.data->depth > best.second) best = {visual.data, depth.data->depth};
         }
     }
-    return nullptr;
+    return best;
+}
+
+// The value of `mask`'s bits for a colour channel of 8 bits.
+uint32_t scaleToMask(uint32_t channel, uint32_t mask) {
+    if (mask == 0) return 0;
+    const int shift = std::countr_zero(mask);
+    const uint32_t max = mask >> shift;
+    return ((channel * max + 127) / 255) << shift;
 }
 
 uint32_t eventMaskFor(WidgetKind kind) {
@@ -41,12 +54,6 @@ uint32_t eventMaskFor(WidgetKind kind) {
     return pointer | XCB_EVENT_MASK_EXPOSURE;
 }
 
-uint16_t dimension(int value) { return static_cast<uint16_t>(std::clamp(value, 1, 32767)); }
-int16_t coordinate(int value) { return static_cast<int16_t>(std::clamp(value, -32768, 32767)); }
-
-Rect innerOf(const Rect& outer, const Extents& e) {
-    return {outer.x, outer.y, std::max(1, outer.cx - e.left - e.right), std::max(1, outer.cy - e.top - e.bottom)};
-}
 
 }  // namespace
 
@@ -68,11 +75,24 @@ std::unique_ptr<X11Driver> X11Driver::open(const char* displayName) {
                      screenNumber);
         return nullptr;
     }
-    return std::unique_ptr<X11Driver>{new X11Driver(std::move(connection), roots.data, named ? named : "")};
+    const auto [visual, depth] = trueColourVisual(roots.data);
+    if (!visual) {
+        std::fprintf(stderr, "%s: display \"%s\" offers no TrueColor visual to draw in\n",
+                     program_invocation_short_name, named ? named : "");
+        return nullptr;
+    }
+    return std::unique_ptr<X11Driver>{
+        new X11Driver(std::move(connection), roots.data, named ? named : "", visual, depth)};
 }
 
-X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string displayName)
-    : connection_(std::move(connection)), screen_(screen), displayName_(std::move(displayName)) {
+X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string displayName,
+                     const xcb_visualtype_t* visual, uint8_t depth)
+    : connection_(std::move(connection)), screen_(screen), displayName_(std::move(displayName)), visual_(visual),
+      depth_(depth) {
+    if (visual_->visual_id != screen_->root_visual) {
+        colormap_ = xcb_generate_id(connection_.get());
+        xcb_create_colormap(connection_.get(), XCB_COLORMAP_ALLOC_NONE, colormap_, screen_->root, visual_->visual_id);
+    }
     atoms_ = internAtoms(connection_.get());
     // The first look at a manager costs one more round trip (its check window is confirmed):
     // taken here, while connecting, so that every switch-list query takes two at most.
@@ -91,38 +111,94 @@ X11Driver::NativeWindow* X11Driver::findFrame(HWND hwnd) {
 
 bool X11Driver::managerRunning() { return manager_.running(connection_.get(), atoms_, screen_->root); }
 
+bool X11Driver::anyManagerRunning() {
+    xcb_connection_t* c = connection_.get();
+    auto root = reply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes(c, screen_->root),
+                                                         xcb_get_window_attributes_reply);
+    // A window manager, EWMH or not, is the one client that redirects the root's children.
+    return root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+}
+
+uint32_t X11Driver::pixelOf(uint32_t rgb) const {
+    return scaleToMask((rgb >> 16) & 0xFF, visual_->red_mask) | scaleToMask((rgb >> 8) & 0xFF, visual_->green_mask) |
+           scaleToMask(rgb & 0xFF, visual_->blue_mask);
+}
+
 Size X11Driver::screenSize() { return {screen_->width_in_pixels, screen_->height_in_pixels}; }
 
 HWND X11Driver::createWindow(const WindowSpec& spec) {
     if (!usable()) return NULLHANDLE;
-    xcb_connection_t* c = connection_.get();
     const bool isFrame = spec.kind == WidgetKind::Frame;
     const NativeWindow* parent = isFrame ? nullptr : find(spec.parent);
     if (!isFrame && !parent) return NULLHANDLE;
 
-    const Rect rect = isFrame ? innerOf(spec.rect, {}) : spec.rect;
-    const xcb_window_t window = xcb_generate_id(c);
-    const uint32_t background = spec.kind == WidgetKind::PushButton ? kButtonFaceColour : kWindowColour;
-    const uint32_t values[] = {background, eventMaskFor(spec.kind)};
-    const auto cookie = xcb_create_window_checked(
-        c, XCB_COPY_FROM_PARENT, window, isFrame ? screen_->root : spec.parent, coordinate(rect.x),
-        coordinate(rect.y), dimension(rect.cx), dimension(rect.cy), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-        screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-    if (ErrorPtr error{xcb_request_check(c, cookie)}) return NULLHANDLE;
-
-    NativeWindow& native = windows_[window];
+    // The id is ours before the window exists: a frame is made on the server only once the
+    // program has placed it, since some managers (weston's) keep a window where it was made.
+    const HWND hwnd = xcb_generate_id(connection_.get());
+    NativeWindow& native = windows_[hwnd];
     native.kind = spec.kind;
     native.parent = isFrame ? NULLHANDLE : spec.parent;
-    native.frame = isFrame ? window : parent->frame;
+    native.frame = isFrame ? hwnd : parent->frame;
+    native.order = nextOrder_++;
+    native.spec = spec;
+    native.width = dimension(spec.rect.cx);
+    native.height = dimension(spec.rect.cy);
+    if (isFrame) native.outer = spec.rect;
+
+    bool made = true;
+    if (isFrame && spec.visible) {
+        show(hwnd, true);
+        made = find(hwnd)->created;
+    } else if (!isFrame && find(native.frame)->created) {
+        made = createNative(hwnd, native);
+    }
+    if (!made) {
+        forget(hwnd);
+        return NULLHANDLE;
+    }
+    return hwnd;
+}
+
+bool X11Driver::createNative(HWND hwnd, NativeWindow& native) {
+    xcb_connection_t* c = connection_.get();
+    const bool isFrame = native.kind == WidgetKind::Frame;
+    const Rect rect = isFrame ? innerOf(native.outer, extents_[hwnd]) : native.spec.rect;
+    const uint32_t background = pixelOf(native.kind == WidgetKind::PushButton ? kButtonFaceColour : kWindowColour);
+    // A frame in a visual of its own needs its own colormap and a border pixel; the windows
+    // inside take the frame's.
+    uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK;
+    std::vector<uint32_t> values{background};
+    const bool ownVisual = isFrame && colormap_ != XCB_COLORMAP_NONE;
+    if (ownVisual) {
+        mask |= XCB_CW_BORDER_PIXEL;
+        values.push_back(0);
+    }
+    values.push_back(eventMaskFor(native.kind));
+    if (ownVisual) {
+        mask |= XCB_CW_COLORMAP;
+        values.push_back(colormap_);
+    }
+    const auto cookie = xcb_create_window_checked(
+        c, ownVisual ? depth_ : XCB_COPY_FROM_PARENT, hwnd, isFrame ? screen_->root : native.parent,
+        coordinate(rect.x), coordinate(rect.y), dimension(rect.cx), dimension(rect.cy), 0,
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, ownVisual ? visual_->visual_id : XCB_COPY_FROM_PARENT, mask, values.data());
+    if (ErrorPtr error{xcb_request_check(c, cookie)}) return false;
+    native.created = true;
+    native.asked = rect;
     native.width = dimension(rect.cx);
     native.height = dimension(rect.cy);
     if (isFrame) {
-        setFrameProperties(c, atoms_, window, spec);
-        setFixedGeometryHints(c, window, rect);
+        setFrameProperties(c, atoms_, hwnd, native.spec);
+        setFixedGeometryHints(c, hwnd, rect);
+        if (!native.icon.empty())
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, hwnd, atoms_._NET_WM_ICON, XCB_ATOM_CARDINAL, 32,
+                                static_cast<uint32_t>(native.icon.size()), native.icon.data());
+        native.icon.clear();
     }
-    if (spec.visible) xcb_map_window(c, window);
+    // A frame is mapped by show(), once the manager had a chance to tell its decorations.
+    if (native.spec.visible && !isFrame) xcb_map_window(c, hwnd);
     xcb_flush(c);
-    return window;
+    return true;
 }
 
 void X11Driver::forget(HWND hwnd) {
@@ -136,37 +212,18 @@ void X11Driver::forget(HWND hwnd) {
 }
 
 void X11Driver::destroyWindow(HWND hwnd) {
-    if (!find(hwnd)) return;
+    const NativeWindow* w = find(hwnd);
+    if (!w) return;
+    const bool created = w->created;
     forget(hwnd);  // the server destroys the X children with it
-    if (!usable()) return;
+    if (!created || !usable()) return;
     xcb_destroy_window(connection_.get(), hwnd);
     xcb_flush(connection_.get());
 }
 
 Extents X11Driver::frameExtents(HWND frame) {
-    if (auto it = extents_.find(frame); it != extents_.end()) return it->second;
-    if (!findFrame(frame) || !usable()) return {};
-    xcb_connection_t* c = connection_.get();
-    Extents extents;
-    if (managerRunning()) {
-        auto known = readFrameExtents(c, atoms_, frame);
-        if (!known) {
-            requestFrameExtents(c, atoms_, screen_->root, frame);
-            waitFor(
-                [&](const xcb_generic_event_t& e) {
-                    if ((e.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
-                    const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
-                    return p.window == frame && p.atom == atoms_._NET_FRAME_EXTENTS;
-                },
-                kFrameExtentsWaitMs);
-            known = readFrameExtents(c, atoms_, frame);
-        }
-        extents = known.value_or(Extents{});
-    }
-    // Without a manager, or with one that does not answer, the frame has no decorations until
-    // a manager sets _NET_FRAME_EXTENTS; that change is reported as extentsChanged.
-    extents_[frame] = extents;
-    return extents;
+    auto it = extents_.find(frame);
+    return it == extents_.end() ? Extents{} : it->second;
 }
 
 void X11Driver::resize(NativeWindow& window, int width, int height) {
@@ -178,29 +235,44 @@ void X11Driver::resize(NativeWindow& window, int width, int height) {
 void X11Driver::setGeometry(HWND hwnd, const Rect& rect) {
     NativeWindow* w = find(hwnd);
     if (!w || !usable()) return;
-    xcb_connection_t* c = connection_.get();
-    // A frame is placed by its outer top-left corner: with north-west gravity the manager
-    // puts its decorations' corner where the X window is asked to go.
-    const Rect native = w->kind == WidgetKind::Frame ? innerOf(rect, frameExtents(hwnd)) : rect;
-    if (w->kind == WidgetKind::Frame) setFixedGeometryHints(c, hwnd, native);
-    resize(*w, native.cx, native.cy);
-    const uint32_t values[] = {static_cast<uint32_t>(coordinate(native.x)), static_cast<uint32_t>(coordinate(native.y)),
-                               dimension(native.cx), dimension(native.cy)};
-    xcb_configure_window(c, hwnd,
+    if (w->kind == WidgetKind::Frame) {
+        w->outer = rect;
+        if (w->created)
+            placeFrame(hwnd, *w);
+        else
+            realise(hwnd);
+        return;
+    }
+    w->spec.rect = rect;
+    resize(*w, rect.cx, rect.cy);
+    if (!w->created) return;
+    const uint32_t values[] = {static_cast<uint32_t>(coordinate(rect.x)), static_cast<uint32_t>(coordinate(rect.y)),
+                               dimension(rect.cx), dimension(rect.cy)};
+    xcb_configure_window(connection_.get(), hwnd,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          values);
-    xcb_flush(c);
+    xcb_flush(connection_.get());
 }
 
 void X11Driver::show(HWND hwnd, bool visible) {
-    const NativeWindow* w = find(hwnd);
+    NativeWindow* w = find(hwnd);
     if (!w || !usable()) return;
+    w->spec.visible = visible;
+    const bool isFrame = w->kind == WidgetKind::Frame;
+    if (!w->created) {
+        // A window inside a frame that is not made yet is mapped when it is made.
+        if (!isFrame || !visible) return;
+        realise(hwnd);
+        if (!(w = find(hwnd)) || !w->created) return;
+    }
     xcb_connection_t* c = connection_.get();
     if (visible) {
         xcb_map_window(c, hwnd);
+        xcb_flush(c);
+        if (isFrame && !w->decorationsAnswered) awaitDecorations(hwnd);
     } else {
         xcb_unmap_window(c, hwnd);
-        if (w->kind == WidgetKind::Frame) {
+        if (isFrame) {
             // ICCCM: a client withdraws a top-level window with a synthetic UnmapNotify to the root.
             xcb_unmap_notify_event_t event{};
             event.response_type = XCB_UNMAP_NOTIFY;
@@ -210,12 +282,13 @@ void X11Driver::show(HWND hwnd, bool visible) {
                            XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                            reinterpret_cast<const char*>(&event));
         }
+        xcb_flush(c);
     }
-    xcb_flush(c);
 }
 
 void X11Driver::activate(HWND frame) {
-    if (!findFrame(frame) || !usable()) return;
+    const NativeWindow* w = findFrame(frame);
+    if (!w || !w->created || !usable()) return;
     xcb_connection_t* c = connection_.get();
     if (managerRunning()) {
         constexpr uint32_t kSourceApplication = 1;
@@ -230,9 +303,11 @@ void X11Driver::activate(HWND frame) {
 }
 
 void X11Driver::minimize(HWND frame) {
-    if (!findFrame(frame) || !usable()) return;
+    const NativeWindow* w = findFrame(frame);
+    if (!w || !w->created || !usable()) return;
     xcb_connection_t* c = connection_.get();
-    if (managerRunning())
+    // Any manager, EWMH or not (twm), iconifies at the ICCCM request.
+    if (anyManagerRunning())
         sendToManager(c, screen_->root, frame, atoms_.WM_CHANGE_STATE, {kIconicState});
     else
         xcb_unmap_window(c, frame);  // nothing could show an icon for it
@@ -240,8 +315,10 @@ void X11Driver::minimize(HWND frame) {
 }
 
 void X11Driver::setText(HWND hwnd, std::string_view text) {
-    const NativeWindow* w = find(hwnd);
+    NativeWindow* w = find(hwnd);
     if (!w || !usable()) return;
+    w->spec.text = text;
+    if (!w->created) return;
     if (w->kind == WidgetKind::Frame)
         setTitle(connection_.get(), atoms_, hwnd, text);
     else
@@ -251,13 +328,14 @@ void X11Driver::setText(HWND hwnd, std::string_view text) {
 
 void X11Driver::setEnabled(HWND hwnd, bool) {
     const NativeWindow* w = find(hwnd);
-    if (!w || w->kind == WidgetKind::Frame || !usable()) return;
+    if (!w || !w->created || w->kind == WidgetKind::Frame || !usable()) return;
     xcb_clear_area(connection_.get(), 1, hwnd, 0, 0, 0, 0);
     xcb_flush(connection_.get());
 }
 
 void X11Driver::setIcon(HWND frame, std::span<const IconImage> images) {
-    if (!findFrame(frame) || !usable()) return;
+    NativeWindow* w = findFrame(frame);
+    if (!w || !usable()) return;
     // _NET_WM_ICON: width, height and the ARGB pixels of each image, one after the other.
     std::vector<uint32_t> data;
     for (const IconImage& image : images) {
@@ -267,6 +345,10 @@ void X11Driver::setIcon(HWND frame, std::span<const IconImage> images) {
         data.push_back(static_cast<uint32_t>(image.width));
         data.push_back(static_cast<uint32_t>(image.height));
         data.insert(data.end(), image.argb.begin(), image.argb.end());
+    }
+    if (!w->created) {
+        w->icon = std::move(data);  // set as the frame is made
+        return;
     }
     xcb_connection_t* c = connection_.get();
     if (data.empty())
@@ -279,11 +361,9 @@ void X11Driver::setIcon(HWND frame, std::span<const IconImage> images) {
 
 void X11Driver::paint(HWND hwnd, const Look& look) {
     NativeWindow* w = find(hwnd);
-    if (!w || !usable()) return;
+    if (!w || !w->created || !usable()) return;
     if (!w->surface) {
-        const xcb_visualtype_t* visual = rootVisual(screen_);
-        if (!visual) return;
-        w->surface.reset(cairo_xcb_surface_create(connection_.get(), hwnd, const_cast<xcb_visualtype_t*>(visual),
+        w->surface.reset(cairo_xcb_surface_create(connection_.get(), hwnd, const_cast<xcb_visualtype_t*>(visual_),
                                                   w->width, w->height));
         if (!cairoDevice_) {
             if (cairo_device_t* device = cairo_surface_get_device(w->surface.get()))
@@ -324,9 +404,9 @@ bool X11Driver::postToForeign(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) {
 
 std::optional<std::vector<SwitchEntry>> X11Driver::switchList() {
     if (!usable()) return std::nullopt;
-    auto list = querySwitchList(connection_.get(), atoms_, screen_->root, manager_);
-    if (!usable()) return std::nullopt;
-    return list;
+    auto listing = querySwitchList(connection_.get(), atoms_, screen_->root, manager_);
+    if (!listing || !usable()) return std::nullopt;
+    return std::move(listing->entries);
 }
 
 bool X11Driver::release() {

@@ -11,8 +11,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace pm::x11 {
 
@@ -53,29 +55,58 @@ private:
         WidgetKind kind = WidgetKind::Client;
         HWND parent = NULLHANDLE;  // NULLHANDLE for a frame
         HWND frame = NULLHANDLE;   // the top-level window it belongs to (itself for a frame)
+        uint64_t order = 0;        // creation order: a parent comes before its children
+        bool created = false;      // the X window exists on the server
+        WindowSpec spec;           // what it is created with; its rect kept current until then
         int width = 1;             // size of the X window
         int height = 1;
         SurfacePtr surface;        // created on first paint
+        // Frames only.
+        Rect outer;                        // where the program placed it, decorations included
+        std::vector<uint32_t> icon;        // _NET_WM_ICON, kept until the frame exists
+        bool decorationsAnswered = false;  // the manager told its decorations before mapping
+        Rect asked;                        // the X window's rectangle last asked of the server
     };
 
-    X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string displayName);
+    X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string displayName, const xcb_visualtype_t* visual,
+              uint8_t depth);
 
     bool usable();  // false once the connection is gone, after saying so once on stderr
-    bool managerRunning();
+    bool managerRunning();  // an EWMH manager
+    bool anyManagerRunning();  // any window manager, EWMH or not
     void deliver(const xcb_generic_event_t& event, EventSink& sink);
     bool deliverAll(EventSink& sink);
     // Waits up to `timeoutMs` for an event `wanted` accepts; other events are kept for later.
     EventPtr waitFor(const std::function<bool(const xcb_generic_event_t&)>& wanted, int timeoutMs);
-    void onPropertyChanged(const xcb_property_notify_event_t& event, EventSink& sink);
     void resize(NativeWindow& window, int width, int height);
     void forget(HWND hwnd);
     NativeWindow* find(HWND hwnd);
     NativeWindow* findFrame(HWND hwnd);  // nullptr unless hwnd is one of our frames
+    uint32_t pixelOf(uint32_t rgb) const;
+
+    // Sends the request that makes the X window of `hwnd` (its parent must exist).
+    bool createNative(HWND hwnd, NativeWindow& window);
+    // Makes a frame's X window where the program placed it, asks the manager for its
+    // decorations, and then makes every window inside it that waited for it.
+    bool realise(HWND frame);
+    // Learns decorations a manager tells only once the frame is mapped, within a bound.
+    void awaitDecorations(HWND frame);
+    // Decorations from the frame a manager without EWMH reparented the window into.
+    std::optional<Extents> decorationsFromParent(HWND frame);
+    // Records new decorations; keeps the outer frame where the program placed it. True when they changed.
+    bool setDecorations(HWND frame, const Extents& extents);
+    // Sizes and moves the X window so that, with its decorations, it covers the frame's outer rectangle.
+    void placeFrame(HWND frame, NativeWindow& window);
+    void onPropertyChanged(const xcb_property_notify_event_t& event, EventSink& sink);
+    void onReparented(const xcb_reparent_notify_event_t& event, EventSink& sink);
 
     // Declared first: destroyed last, after everything that still talks to the server.
     ConnectionPtr connection_;
     xcb_screen_t* screen_;
     std::string displayName_;
+    const xcb_visualtype_t* visual_;  // a TrueColor visual: the root's, or one with its own colormap
+    uint8_t depth_;
+    xcb_colormap_t colormap_ = XCB_COLORMAP_NONE;  // only when the visual is not the root's
     Atoms atoms_;
     ManagerWatch manager_;
     std::unique_ptr<Keyboard> keyboard_;  // loaded on the first key: most runs never see one
@@ -84,7 +115,8 @@ private:
     FontFacePtr labelFont_;  // opened on the first paint
     bool labelFontTried_ = false;
     std::unordered_map<HWND, NativeWindow> windows_;
-    std::unordered_map<HWND, Extents> extents_;  // frames whose decorations are known
+    uint64_t nextOrder_ = 0;
+    std::unordered_map<HWND, Extents> extents_;  // the one record of every frame's decorations
     std::deque<EventPtr> held_;                  // events read while waiting for another
     bool lossReported_ = false;
 };

@@ -95,16 +95,6 @@ EventPtr X11Driver::waitFor(const std::function<bool(const xcb_generic_event_t&)
     }
 }
 
-void X11Driver::onPropertyChanged(const xcb_property_notify_event_t& event, EventSink& sink) {
-    if (event.atom != atoms_._NET_FRAME_EXTENTS) return;
-    if (!findFrame(event.window)) return;
-    const Extents extents = readFrameExtents(connection_.get(), atoms_, event.window).value_or(Extents{});
-    auto [it, added] = extents_.try_emplace(event.window, extents);
-    if (!added && it->second == extents) return;
-    it->second = extents;
-    sink.extentsChanged(event.window);
-}
-
 void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
     switch (event.response_type & 0x7F) {  // the top bit only says the event was sent by a client
     case 0:
@@ -157,6 +147,9 @@ void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
             sink.messageArrived(posted->window, posted->msg, posted->mp1, posted->mp2);
         break;
     }
+    case XCB_REPARENT_NOTIFY:
+        onReparented(reinterpret_cast<const xcb_reparent_notify_event_t&>(event), sink);
+        break;
     case XCB_PROPERTY_NOTIFY:
         onPropertyChanged(reinterpret_cast<const xcb_property_notify_event_t&>(event), sink);
         break;

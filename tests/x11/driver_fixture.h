@@ -42,16 +42,18 @@ protected:
         : server_({.windowManager = GetParam() == Manager::Openbox}),
           driver_(pm::x11::X11Driver::open(server_.display().c_str())) {}
 
-    // What the core does for a frame: create it hidden, learn its decorations, fit the client
-    // inside them, place the outer rectangle, show and activate it.
+    // What the core does for a frame: create it hidden with its client, place the outer
+    // rectangle, show it, fit the client inside the decorations the display then knows, and
+    // activate it.
     TestFrame createFrame(const pm::Rect& outer, const std::string& title, ULONG flags = kUtilityFrameFlags) {
         TestFrame t;
-        t.frame = driver_->createWindow(windowSpec(NULLHANDLE, pm::WidgetKind::Frame, 256, title, outer, false, flags));
-        t.extents = driver_->frameExtents(t.frame);
-        const pm::Rect inside{0, 0, outer.cx - t.extents.left - t.extents.right, outer.cy - t.extents.top - t.extents.bottom};
-        t.client = driver_->createWindow(windowSpec(t.frame, pm::WidgetKind::Client, FID_CLIENT, "", inside, true));
+        t.frame = driver_->createWindow(windowSpec(NULLHANDLE, pm::WidgetKind::Frame, 256, title, {}, false, flags));
+        t.client = driver_->createWindow(windowSpec(t.frame, pm::WidgetKind::Client, FID_CLIENT, "", {}, true));
         driver_->setGeometry(t.frame, outer);
         driver_->show(t.frame, true);
+        t.extents = driver_->frameExtents(t.frame);
+        driver_->setGeometry(t.client, {0, 0, outer.cx - t.extents.left - t.extents.right,
+                                        outer.cy - t.extents.top - t.extents.bottom});
         driver_->activate(t.frame);
         return t;
     }

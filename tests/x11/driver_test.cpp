@@ -134,6 +134,10 @@ TEST_P(LateManagerTest, ManagerArrivingLaterIsReportedAsNewDecorations) {
     const auto published = server_.property32(t.frame, "_NET_FRAME_EXTENTS");
     EXPECT_EQ(published, (std::vector<uint32_t>{uint32_t(now.left), uint32_t(now.right), uint32_t(now.top),
                                                 uint32_t(now.bottom)}));
+    // The decorations came around a window already on the screen: it shrank to keep the outer
+    // frame where it was placed.
+    EXPECT_TRUE(pump([&] { return server_.outerGeometry(t.frame) == ScreenRect{0, 0, 240, 80}; }))
+        << "outer " << ::testing::PrintToString(server_.outerGeometry(t.frame));
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, LateManagerTest, ::testing::Values(Manager::None), managerName);

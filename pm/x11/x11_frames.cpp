@@ -1,0 +1,177 @@
+// x11_frames.cpp - a frame's decorations: learning them from the window manager, early or
+// late, and keeping the outer frame where the program placed it.
+//
+// Managers tell their decorations in different ways and at different times: some answer
+// _NET_REQUEST_FRAME_EXTENTS before the window is mapped (openbox, xfwm4, mutter), some set
+// _NET_FRAME_EXTENTS only once they have it (kwin, fvwm, fluxbox, awesome), and managers
+// without EWMH (twm, weston's X window manager) say nothing: their decorations are the frame
+// they reparent the window into. Whenever they become known or change, the X window is sized
+// and moved so that, decorations included, the frame covers the rectangle the program asked for.
+#include "pm/x11/x11_driver.h"
+
+#include "pm/x11/frame_properties.h"
+#include "pm/x11/x_geometry.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pm::x11 {
+namespace {
+
+// Waiting this long for a manager to tell a frame's decorations is plenty for a live manager
+// (they answer within a few milliseconds) and short enough that a hung one does not hold up
+// the program's window.
+constexpr int kFrameExtentsWaitMs = 250;
+constexpr int kDecorationsAfterMapWaitMs = 500;
+
+bool isPropertyChange(const xcb_generic_event_t& e, xcb_window_t window, xcb_atom_t atom) {
+    if ((e.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+    const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+    return p.window == window && p.atom == atom;
+}
+
+bool isReparent(const xcb_generic_event_t& e, xcb_window_t window) {
+    if ((e.response_type & 0x7F) != XCB_REPARENT_NOTIFY) return false;
+    return reinterpret_cast<const xcb_reparent_notify_event_t&>(e).window == window;
+}
+
+// Whether the manager says it answers _NET_REQUEST_FRAME_EXTENTS; those that do not would only
+// make the program wait for nothing.
+bool answersExtentsRequests(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root) {
+    auto r = reply<xcb_get_property_reply_t>(
+        c, xcb_get_property(c, 0, root, atoms._NET_SUPPORTED, XCB_ATOM_ATOM, 0, 4096), xcb_get_property_reply);
+    if (!r || r->format != 32) return false;
+    const auto* supported = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
+    const auto count = static_cast<size_t>(xcb_get_property_value_length(r.get())) / sizeof(xcb_atom_t);
+    return std::find(supported, supported + count, atoms._NET_REQUEST_FRAME_EXTENTS) != supported + count;
+}
+
+}  // namespace
+
+bool X11Driver::realise(HWND frame) {
+    NativeWindow* f = findFrame(frame);
+    if (!f) return false;
+    if (f->created) return true;
+    if (!createNative(frame, *f)) return false;
+    xcb_connection_t* c = connection_.get();
+
+    // Decorations known before mapping let the window be mapped at its final size.
+    if (managerRunning() && answersExtentsRequests(c, atoms_, screen_->root)) {
+        requestFrameExtents(c, atoms_, screen_->root, frame);
+        waitFor([&](const xcb_generic_event_t& e) { return isPropertyChange(e, frame, atoms_._NET_FRAME_EXTENTS); },
+                kFrameExtentsWaitMs);
+        if (auto extents = readFrameExtents(c, atoms_, frame)) {
+            f->decorationsAnswered = true;
+            setDecorations(frame, *extents);
+        }
+    }
+
+    // The windows made inside the frame while it waited, parents before their children.
+    std::vector<std::pair<uint64_t, HWND>> waiting;
+    for (const auto& [id, w] : windows_)
+        if (w.frame == frame && !w.created && id != frame) waiting.emplace_back(w.order, id);
+    std::ranges::sort(waiting);
+    for (const auto& [order, id] : waiting) {
+        NativeWindow* w = find(id);
+        if (w && find(w->parent) && find(w->parent)->created && !createNative(id, *w)) forget(id);
+    }
+    return true;
+}
+
+void X11Driver::awaitDecorations(HWND frame) {
+    xcb_connection_t* c = connection_.get();
+    if (!anyManagerRunning()) return;  // nobody decorates the window
+    const bool ewmh = managerRunning();
+    // An EWMH manager sets _NET_FRAME_EXTENTS once it has the window; one without EWMH only
+    // reparents it into its frame.
+    waitFor(
+        [&](const xcb_generic_event_t& e) {
+            return ewmh ? isPropertyChange(e, frame, atoms_._NET_FRAME_EXTENTS) : isReparent(e, frame);
+        },
+        kDecorationsAfterMapWaitMs);
+    NativeWindow* f = findFrame(frame);
+    if (!f) return;
+    f->decorationsAnswered = true;
+    std::optional<Extents> extents = ewmh ? readFrameExtents(c, atoms_, frame) : std::nullopt;
+    // A manager that tells nothing still shows its frame.
+    if (!extents) extents = decorationsFromParent(frame);
+    if (extents) setDecorations(frame, *extents);
+}
+
+std::optional<Extents> X11Driver::decorationsFromParent(HWND frame) {
+    xcb_connection_t* c = connection_.get();
+    if (!findFrame(frame)) return std::nullopt;
+    // The top-level window that stands on the root for the frame: the manager's, or the frame itself.
+    xcb_window_t top = frame;
+    for (int depth = 0; depth < 8; ++depth) {
+        auto tree = reply<xcb_query_tree_reply_t>(c, xcb_query_tree(c, top), xcb_query_tree_reply);
+        if (!tree) return std::nullopt;
+        if (tree->parent == screen_->root || tree->parent == XCB_WINDOW_NONE) break;
+        top = tree->parent;
+    }
+    if (top == frame) return Extents{};
+    const auto geometryCookie = xcb_get_geometry(c, top);
+    const auto ownCookie = xcb_get_geometry(c, frame);
+    const auto whereCookie = xcb_translate_coordinates(c, frame, screen_->root, 0, 0);
+    auto outer = reply<xcb_get_geometry_reply_t>(c, geometryCookie, xcb_get_geometry_reply);
+    auto own = reply<xcb_get_geometry_reply_t>(c, ownCookie, xcb_get_geometry_reply);
+    auto where = reply<xcb_translate_coordinates_reply_t>(c, whereCookie, xcb_translate_coordinates_reply);
+    if (!outer || !own || !where) return std::nullopt;
+    const int outerRight = outer->x + outer->width + 2 * outer->border_width;
+    const int outerBottom = outer->y + outer->height + 2 * outer->border_width;
+    auto sane = [](int v) { return std::clamp(v, 0, 1000); };
+    return Extents{sane(where->dst_x - outer->x), sane(outerRight - (where->dst_x + own->width)),
+                   sane(where->dst_y - outer->y), sane(outerBottom - (where->dst_y + own->height))};
+}
+
+bool X11Driver::setDecorations(HWND frame, const Extents& extents) {
+    NativeWindow* f = findFrame(frame);
+    if (!f) return false;
+    auto [it, added] = extents_.try_emplace(frame, extents);
+    if (!added && it->second == extents) return false;
+    it->second = extents;
+    if (f->created) placeFrame(frame, *f);
+    return true;
+}
+
+void X11Driver::placeFrame(HWND frame, NativeWindow& window) {
+    xcb_connection_t* c = connection_.get();
+    const Rect inner = innerOf(window.outer, frameExtents(frame));
+    // The size hints first: a manager refuses a size outside the minimum and maximum it knows.
+    setFixedGeometryHints(c, frame, inner);
+    resize(window, inner.cx, inner.cy);
+    // The position is asked for only when it changed: a manager keeps its frame's corner where
+    // it is when only the size changes, while some (twm) would take a repeated position as the
+    // place of the window's border and move the frame by the width of theirs.
+    const bool move = inner.x != window.asked.x || inner.y != window.asked.y;
+    const uint32_t values[] = {static_cast<uint32_t>(coordinate(inner.x)), static_cast<uint32_t>(coordinate(inner.y)),
+                               dimension(inner.cx), dimension(inner.cy)};
+    const uint16_t mask = XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+    if (move)
+        xcb_configure_window(c, frame, mask | XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    else
+        xcb_configure_window(c, frame, mask, values + 2);
+    window.asked = inner;
+    xcb_flush(c);
+}
+
+void X11Driver::onPropertyChanged(const xcb_property_notify_event_t& event, EventSink& sink) {
+    if (event.atom != atoms_._NET_FRAME_EXTENTS) return;
+    const NativeWindow* f = findFrame(event.window);
+    if (!f || !f->created) return;
+    const Extents extents = readFrameExtents(connection_.get(), atoms_, event.window).value_or(Extents{});
+    if (setDecorations(event.window, extents)) sink.extentsChanged(event.window);
+}
+
+void X11Driver::onReparented(const xcb_reparent_notify_event_t& event, EventSink& sink) {
+    const NativeWindow* f = findFrame(event.window);
+    if (!f || !f->created || event.event != event.window) return;
+    std::optional<Extents> extents;
+    if (event.parent == screen_->root)
+        extents = Extents{};  // the manager let go of it (it ended): no decorations any more
+    else if (!managerRunning())
+        extents = decorationsFromParent(event.window);  // an EWMH manager tells them as a property
+    if (extents && setDecorations(event.window, *extents)) sink.extentsChanged(event.window);
+}
+
+}  // namespace pm::x11
