@@ -1,8 +1,10 @@
 // compose_picture - one picture of the utility's window on every desktop of the matrix, side by
 // side, each labelled with its desktop's name; and the findings of each desktop, printed.
-//   compose_picture FOLDER OUT.png NAME...
-// reads FOLDER/NAME.png and FOLDER/NAME.txt for each NAME; a desktop without a picture gets an
-// empty, labelled cell, and the tool then exits 1 after writing the rest.
+//   compose_picture FOLDER OUT.png
+// reads FOLDER/NAME.png and FOLDER/NAME.txt for each desktop of the matrix; a desktop without a
+// picture gets an empty, labelled cell, and the tool then exits 1 after writing the rest.
+#include "tests/matrix/desktop.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -24,21 +26,22 @@ constexpr int kCellWidth = 260, kPictureHeight = 110;
 
 struct Shot {
     std::string name;
+    std::string label;
     Surface picture{nullptr, cairo_surface_destroy};
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: compose_picture FOLDER OUT.png NAME...\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: compose_picture FOLDER OUT.png\n");
         return 2;
     }
     const std::string folder = argv[1];
     std::vector<Shot> shots;
     bool missing = false;
-    for (int i = 3; i < argc; ++i) {
-        Shot shot{argv[i]};
+    for (const auto& desktop : matrix::desktops()) {
+        Shot shot{desktop.name, desktop.session == matrix::Session::Wayland ? desktop.name + " (XWayland)" : desktop.name};
         Surface png{cairo_image_surface_create_from_png((folder + "/" + shot.name + ".png").c_str()),
                     cairo_surface_destroy};
         if (cairo_surface_status(png.get()) == CAIRO_STATUS_SUCCESS) {
@@ -71,7 +74,7 @@ int main(int argc, char** argv) {
         const double y = kPadding + (i / columns) * (cellHeight + kPadding);
         cairo_set_source_rgb(cr.get(), 0.1, 0.1, 0.1);
         cairo_move_to(cr.get(), x, y + 15);
-        cairo_show_text(cr.get(), shots[i].name.c_str());
+        cairo_show_text(cr.get(), shots[i].label.c_str());
         const double top = y + kLabelHeight;
         if (shots[i].picture) {
             // A picture larger than its cell is cut at the cell's edge, not scaled.

@@ -146,7 +146,11 @@ const std::vector<DesktopSpec>& desktops() {
         {"jwm", "jwm"},
         {"fvwm", "fvwm"},
         {"kwin_x11", "kwin-x11"},
-        {"weston", "weston", Session::Wayland},
+        // Weston's headless back end has no input devices: its seat has no keyboard.
+        {"weston", "weston", Session::Wayland, Placement::Asked, true, false},
+        // The same weston with a seat: its X11 back end on a hidden Xvfb of its own brings a
+        // keyboard, so it gives windows the focus as on a desktop.
+        {"weston_x11", "weston", Session::Wayland},
         {"sway", "sway", Session::Wayland, Placement::Its_own, false},
         {"mutter_wayland", "mutter", Session::Wayland},
         {"kwin_wayland", "kwin-wayland", Session::Wayland},
@@ -323,6 +327,11 @@ void Desktop::startCompositor() {
     std::vector<std::string> argv;
     if (name == "weston") {
         argv = {"weston", "--backend=headless-backend.so", "--xwayland", "--socket=" + socket};
+    } else if (name == "weston_x11") {
+        xserver_ = std::make_unique<xtest::XServer>(xtest::ServerOptions{.width = 1280, .height = 1024});
+        env["DISPLAY"] = xserver_->display();
+        argv = {"weston", "--backend=x11-backend.so", "--width=1024", "--height=768", "--xwayland",
+                "--socket=" + socket};
     } else if (name == "sway") {
         // sway refuses to run as root; its folder and configuration become its user's.
         std::ofstream(dir_ + "/sway.conf") << "xwayland force\n";
@@ -354,8 +363,9 @@ void Desktop::startCompositor() {
     }
     launch(argv, env, user);
 
-    // Its XWayland display: the lock file that names a process of ours. wlroots' XWayland
-    // leaves our process tree, but sway itself writes the lock.
+    // Its XWayland display: the lock file that names a process of ours (not the hidden Xvfb,
+    // which is the test's own child). wlroots' XWayland leaves our process tree, but sway
+    // itself writes the lock.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     std::vector<int> displays;
     while ((displays = displaysOf(groups_)).empty()) {

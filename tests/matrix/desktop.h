@@ -31,6 +31,7 @@ struct DesktopSpec {
     Session session = Session::Xvfb;
     Placement placement = Placement::Asked;
     bool iconifies = true;  // whether the manager honours a program's iconify request
+    bool keyboard = true;   // whether it has a keyboard, and so gives windows the input focus
 };
 
 // Every desktop of the matrix, in the order the picture shows them.

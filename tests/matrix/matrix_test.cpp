@@ -11,6 +11,8 @@
 #undef explicit
 
 #include <algorithm>
+#include <ostream>
+#include <tuple>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,12 +116,22 @@ Outer outerOf(XServer& server, xcb_window_t window) {
     return outer;
 }
 
-// The corner of the work area a manager leaves to programs (panels excluded), (0, 0) when it
-// says none.
+// The corner of the work area a manager leaves to programs: its _NET_WORKAREA, else the screen
+// less the left and top struts of the panels on it (a manager may reserve room for its own panel
+// without publishing the work area); (0, 0) when nothing is reserved.
 std::pair<int, int> workAreaCorner(XServer& server) {
     const auto area = server.property32(server.root(), "_NET_WORKAREA");
-    if (area.size() < 4) return {0, 0};
-    return {static_cast<int>(area[0]), static_cast<int>(area[1])};
+    if (area.size() >= 4) return {static_cast<int>(area[0]), static_cast<int>(area[1])};
+    int left = 0, top = 0;
+    for (xcb_window_t child : childrenOf(server, server.root())) {
+        if (!server.viewable(child)) continue;
+        auto strut = server.property32(child, "_NET_WM_STRUT_PARTIAL");  // left, right, top, bottom, ...
+        if (strut.size() < 4) strut = server.property32(child, "_NET_WM_STRUT");
+        if (strut.size() < 4) continue;
+        left = std::max(left, static_cast<int>(strut[0]));
+        top = std::max(top, static_cast<int>(strut[2]));
+    }
+    return {left, top};
 }
 
 bool contains(const ScreenRect& outer, const ScreenRect& inner) {
@@ -167,8 +179,9 @@ TEST_P(DesktopMatrix, UtilityAndFaxJob) {
             << "the manager did not take the utility's window";
 
         // The frame settles where the manager and the utility agree; how long that takes varies.
-        const auto [areaX, areaY] = workAreaCorner(server);
+        int areaX = 0, areaY = 0;
         const auto placed = [&](const Outer& o) {
+            std::tie(areaX, areaY) = workAreaCorner(server);
             const bool sized = o.rect.width == kFrameWidth && o.rect.height == kFrameHeight;
             return spec.placement == matrix::Placement::Its_own ? sized
                                                                  : sized && o.rect.x == areaX && o.rect.y == areaY;
@@ -190,11 +203,16 @@ TEST_P(DesktopMatrix, UtilityAndFaxJob) {
         }
 
         // The client area is the frame's one child window; the Cancel button its one child.
-        const auto clients = childrenOf(server, *frame);
-        ASSERT_EQ(clients.size(), 1u) << "the frame's client window";
-        const auto buttons = childrenOf(server, clients.front());
-        ASSERT_EQ(buttons.size(), 1u) << "the Cancel button";
-        ASSERT_TRUE(waitUntil([&] { return server.viewable(buttons.front()); }, 5s));
+        std::vector<xcb_window_t> clients, buttons;
+        const bool shown = waitUntil(
+            [&] {
+                clients = childrenOf(server, *frame);
+                buttons = clients.size() == 1 ? childrenOf(server, clients.front()) : std::vector<xcb_window_t>{};
+                return buttons.size() == 1 && server.viewable(buttons.front());
+            },
+            5s);
+        ASSERT_TRUE(shown) << clients.size() << " client windows in the frame, " << buttons.size()
+                           << " buttons in the client, none shown";
         const ScreenRect client = server.geometry(clients.front());
         const ScreenRect button = server.geometry(buttons.front());
         note("client " + text(client) + ", button " + text(button));
@@ -227,18 +245,31 @@ TEST_P(DesktopMatrix, UtilityAndFaxJob) {
             server.saveWindowShot(picture, outer.topLevel);
         }
 
-        const bool focused = waitUntil(
-            [&] {
-                const auto focus = server.focus();
-                return focus && (*focus == *frame || *focus == clients.front() || *focus == buttons.front());
-            },
-            3s);
-        note(focused ? "focus on the utility" : "focus NOT on the utility");
-        server.key('c', xtest::kAltKey);
-        const auto status = utility.waitExit(5s);
-        note("Alt+c: " + (status ? "exit " + std::to_string(*status) : std::string("no exit")));
-        EXPECT_EQ(status, kRanNormally) << "Alt+c did not end the utility (focus "
-                                        << (focused ? "on it" : "elsewhere") << "): " << utility.stderrText();
+        auto focusOnUtility = [&] {
+            const auto focus = server.focus();
+            return focus && (*focus == *frame || *focus == clients.front() || *focus == buttons.front());
+        };
+        if (!spec.keyboard) {
+            // Without a keyboard the compositor activates no window, and its X window manager
+            // takes the X input focus back from any X client that gets it otherwise: no key
+            // reaches the utility, whatever it does (nor a click: it has no pointer either).
+            // Shown here, so that a compositor that starts giving the focus is noticed; Alt+c
+            // is checked where the same compositor has a keyboard.
+            xcb_set_input_focus(server.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, *frame, XCB_CURRENT_TIME);
+            server.sync();
+            EXPECT_TRUE(waitUntil([&] { return !focusOnUtility(); }, 3s))
+                << "the compositor let the utility keep the focus: check Alt+c here";
+            note("no keyboard: the focus the test gave was taken back (now " +
+                 std::to_string(server.focus().value_or(0)) + "), Alt+c cannot reach the utility");
+        } else {
+            const bool focused = waitUntil(focusOnUtility, 3s);
+            note(focused ? "focus on the utility" : "focus NOT on the utility");
+            server.key('c', xtest::kAltKey);
+            const auto status = utility.waitExit(5s);
+            note("Alt+c: " + (status ? "exit " + std::to_string(*status) : std::string("no exit")));
+            EXPECT_EQ(status, kRanNormally) << "Alt+c did not end the utility (focus "
+                                            << (focused ? "on it" : "elsewhere") << "): " << utility.stderrText();
+        }
     }
 
     // 4: the whole job, the fax stand-in first.
@@ -288,7 +319,9 @@ struct LayoutCase {
     uint32_t keysym;     // what the key gives, unshifted, in that group: proof the layout is in force
 };
 
-constexpr uint32_t kLatinC = 'c', kCyrillicEs = 0x6c3;
+constexpr uint32_t kLatinC = 'c', kCyrillicEs = 0x6d3;
+
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
 
 // The physical key that is C on a US keyboard (and marked C on de and fr too), in the evdev
 // keycodes Xvfb uses.
