@@ -22,6 +22,7 @@ struct ServerOptions {
     bool windowManager = false;  // start openbox and wait until it manages the screen
     int width = 1024;
     int height = 768;
+    int depth = 24;  // 8 gives a PseudoColor screen
 };
 
 // A rectangle on the screen: top-left corner and size, in pixels.
