@@ -27,6 +27,37 @@ struct KeyPress {
     ULONG modifiers = 0;     // KeyModifier bits
 };
 
+using XkbContextPtr = std::unique_ptr<xkb_context, XkbContextDeleter>;
+using XkbKeymapPtr = std::unique_ptr<xkb_keymap, XkbKeymapDeleter>;
+using XkbStatePtr = std::unique_ptr<xkb_state, XkbStateDeleter>;
+
+// Turns a key and the modifier and group bits of its event into what the layer reports, by
+// a keymap alone (no display), so that it can be tried on any layout.
+//
+// The character is the key's symbol with the modifiers, never turned into a control code
+// (Ctrl+c is 'c' with Control, as the simulated desktop has it). Shortcuts are written with
+// Latin letters: when the active layout gives a key held with Control or Alt a symbol of
+// another script (Cyrillic, Greek, ...), the key reports the Latin letter it has in another
+// layout of the keymap, or else on a US keyboard, as desktop toolkits do for shortcuts. A Latin layout keeps its own
+// letters (on a French keyboard, the key marked C is C).
+class KeyTranslator {
+public:
+    explicit KeyTranslator(XkbKeymapPtr keymap);
+    // A keymap compiled from rules, model, layouts ("us,ru"), variants and options; nullptr
+    // when they name nothing that exists.
+    static std::unique_ptr<KeyTranslator> fromNames(const char* layouts, const char* variants = "");
+
+    bool usable() const { return state_ != nullptr; }
+    KeyPress translate(xkb_keycode_t keycode, uint16_t state);
+
+private:
+    xkb_keysym_t latinSymbol(xkb_keycode_t keycode, xkb_mod_mask_t mods, xkb_layout_index_t active);
+
+    XkbKeymapPtr keymap_;
+    XkbStatePtr state_;
+    std::unique_ptr<KeyTranslator> usReference_;  // compiled the first time it is needed
+};
+
 class Keyboard {
 public:
     // The server's keyboard, or nullptr when it has no XKB extension.
@@ -36,16 +67,15 @@ public:
     void reload();
 
     // The key `keycode` pressed with the core modifier and group bits `state` of its event.
-    KeyPress translate(xcb_keycode_t keycode, uint16_t state);
+    KeyPress translate(xcb_keycode_t keycode, uint16_t state) { return translator_->translate(keycode, state); }
 
 private:
-    Keyboard(xcb_connection_t* c, int32_t device, std::unique_ptr<xkb_context, XkbContextDeleter> context);
+    Keyboard(xcb_connection_t* c, int32_t device, XkbContextPtr context);
 
     xcb_connection_t* connection_;  // not owned: the driver's
     int32_t device_;
-    std::unique_ptr<xkb_context, XkbContextDeleter> context_;
-    std::unique_ptr<xkb_keymap, XkbKeymapDeleter> keymap_;
-    std::unique_ptr<xkb_state, XkbStateDeleter> state_;
+    XkbContextPtr context_;
+    std::unique_ptr<KeyTranslator> translator_;
 };
 
 // The layer's virtual key for a keysym, or 0.

@@ -22,6 +22,7 @@ struct ServerOptions {
     bool windowManager = false;  // start openbox and wait until it manages the screen
     int width = 1024;
     int height = 768;
+    int depth = 24;  // 8 gives a PseudoColor screen
 };
 
 // An X server that runs already (e.g. the XWayland of a Wayland compositor): connected to,

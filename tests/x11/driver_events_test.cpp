@@ -64,7 +64,8 @@ TEST_P(EventTest, KeysArriveAsCharactersWithModifiersAtTheFrame) {
         {XKB_KEY_c, kAltKey, 'c', 0, pm::kAlt},
         {XKB_KEY_C, kAltKey, 'C', 0, pm::kAlt | pm::kShift},
         {XKB_KEY_x, kNoModifier, 'x', 0, 0},
-        {XKB_KEY_c, kControlKey, 0x03, 0, pm::kControl},
+        // The letter, not a control code: accelerators and the simulated desktop see the same.
+        {XKB_KEY_c, kControlKey, 'c', 0, pm::kControl},
         {XKB_KEY_Escape, kNoModifier, 0x1B, VK_ESC, 0},
         {XKB_KEY_Return, kNoModifier, '\r', VK_NEWLINE, 0},
     };

@@ -195,6 +195,52 @@ TEST_P(UtilityTest, ScreenshotShowsTheButtonWithItsLabel) {
 
 INSTANTIATE_TEST_SUITE_P(X11, UtilityTest, ::testing::Values(Manager::None, Manager::Openbox), managerName);
 
+// On a colour-mapped screen the utility draws in a TrueColor visual of its own; in the
+// screen's PseudoColor visual, with no colour cells allocated, it was drawn all black.
+TEST(UtilityOnAnEightBitScreen, DrawsItsButtonInATrueColorVisual) {
+    XServer server({.depth = 8});
+    Utility utility(server);
+    utility.waitShown();
+    xcb_connection_t* c = server.connection();
+    auto attributes = std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)>(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, utility.button()), nullptr), &std::free);
+    ASSERT_TRUE(attributes);
+    const xcb_visualtype_t* visual = nullptr;
+    for (auto depth = xcb_screen_allowed_depths_iterator(xcb_setup_roots_iterator(xcb_get_setup(c)).data); depth.rem;
+         xcb_depth_next(&depth))
+        for (auto v = xcb_depth_visuals_iterator(depth.data); v.rem; xcb_visualtype_next(&v))
+            if (v.data->visual_id == attributes->visual) visual = v.data;
+    ASSERT_NE(visual, nullptr);
+    EXPECT_EQ(visual->_class, XCB_VISUAL_CLASS_TRUE_COLOR);
+
+    // The button's own pixels, each one byte, read through its visual: a light face with a dark label.
+    const ScreenRect button = server.geometry(utility.button());
+    auto shades = [&] {
+        std::set<uint32_t> seen;
+        auto image = std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)>(
+            xcb_get_image_reply(c,
+                                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, utility.button(), 0, 0,
+                                              static_cast<uint16_t>(button.width), static_cast<uint16_t>(button.height),
+                                              ~0u),
+                                nullptr),
+            &std::free);
+        if (!image) return seen;
+        const uint8_t* data = xcb_get_image_data(image.get());
+        const int length = xcb_get_image_data_length(image.get());
+        for (int i = 0; i < length; ++i) seen.insert(data[i]);
+        return seen;
+    };
+    const uint32_t white = visual->red_mask | visual->green_mask | visual->blue_mask;
+    EXPECT_TRUE(waitUntil([&] {
+        const auto seen = shades();
+        return seen.size() > 2 && seen.contains(0) && std::ranges::any_of(seen, [&](uint32_t p) {
+                   return (p & visual->red_mask) > (visual->red_mask / 2) && p != white;
+               });
+    }, 10s)) << "the button shows no light face with a black label";
+    utility.clickCancel();
+    EXPECT_EQ(utility.waitExit(), kRanNormally);
+}
+
 TEST(UtilityWithoutDisplay, EndsWithStatusTwoNamingTheDisplay) {
     const std::string display = unusedDisplay();
     ChildProcess utility(VESK2_PATH, {}, display);
