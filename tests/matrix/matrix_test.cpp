@@ -18,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -228,18 +229,38 @@ TEST_P(DesktopMatrix, UtilityAndFaxJob) {
         EXPECT_NEAR(button.x - client.x, left, kCentreSlack) << "button " << text(button) << " in " << text(client);
         EXPECT_NEAR(button.y - client.y, top, kCentreSlack) << "button " << text(button) << " in " << text(client);
 
-        // The picture, decorations included: from the screen on Xvfb, from the window itself
-        // under XWayland (where the root holds no picture, and a compositor that does not
-        // reparent draws its decorations outside X).
+        // The button shows its label: more than two colours in it, the same in two looks in a
+        // row (a picture taken earlier may show a button not yet painted).
+        std::vector<uint32_t> label;
+        const auto painted = [&](xcb_drawable_t drawable, const ScreenRect& area) {
+            return waitUntil(
+                [&] {
+                    auto now = server.pixels(drawable, area);
+                    const bool same = now == label;
+                    label = std::move(now);
+                    return same && std::set<uint32_t>(label.begin(), label.end()).size() > 2;
+                },
+                5s);
+        };
+        // Under XWayland the root holds no picture of the windows: the button is read from itself.
+        const bool onXvfb = spec.session == matrix::Session::Xvfb;
+        EXPECT_TRUE(onXvfb ? painted(server.root(), button)
+                           : painted(buttons.front(), {0, 0, button.width, button.height}))
+            << "the button's label is not shown";
+
+        // The picture, decorations included: from the screen on Xvfb, unless a compositor that
+        // paints through GL leaves the screen one flat colour to readers; then, as under
+        // XWayland, from the top-level window itself (a compositor that does not reparent draws
+        // its decorations outside X: they are not in it).
         const auto picture = (outputFolder() / (spec.name + ".png")).string();
-        if (spec.session == matrix::Session::Xvfb) {
-            // Only the part on the screen can be read.
-            const ScreenRect screen = server.geometry(server.root());
-            ScreenRect shot = outer.rect;
-            shot.width = std::min(shot.x + shot.width, screen.width) - std::max(shot.x, 0);
-            shot.height = std::min(shot.y + shot.height, screen.height) - std::max(shot.y, 0);
-            shot.x = std::max(shot.x, 0);
-            shot.y = std::max(shot.y, 0);
+        const ScreenRect screen = server.geometry(server.root());
+        ScreenRect shot = outer.rect;
+        shot.width = std::min(shot.x + shot.width, screen.width) - std::max(shot.x, 0);
+        shot.height = std::min(shot.y + shot.height, screen.height) - std::max(shot.y, 0);
+        shot.x = std::max(shot.x, 0);
+        shot.y = std::max(shot.y, 0);
+        const auto onScreen = onXvfb ? server.pixels(shot) : std::vector<uint32_t>{};
+        if (onXvfb && std::set<uint32_t>(onScreen.begin(), onScreen.end()).size() > 1) {
             server.saveScreenshot(picture, shot);
         } else {
             server.saveWindowShot(picture, outer.topLevel);

@@ -115,6 +115,8 @@ public:
     void saveScreenshot(const std::string& path, const ScreenRect& area);
     // The screen's pixels in `area`, 0x00RRGGBB, row by row.
     std::vector<uint32_t> pixels(const ScreenRect& area);
+    // A window's own pixels in `area`, relative to the window, 0x00RRGGBB, row by row.
+    std::vector<uint32_t> pixels(xcb_drawable_t window, const ScreenRect& area) { return image(window, area); }
     // Saves what a window shows, from its own contents rather than the root's (under XWayland
     // the root holds no picture of the windows), as a PNG file. Throws std::runtime_error.
     void saveWindowShot(const std::string& path, xcb_window_t window);
