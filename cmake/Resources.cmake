@@ -57,27 +57,36 @@ function(vesk2_stack_options out)
   endif()
 endfunction()
 
-# vesk2_install_program(<target> [ICON <icon file>] [DESKTOP <desktop entry>])
+# vesk2_install_program(<target> [ICON <icon file> ICON_SIZES <size>...] [DESKTOP <desktop entry>])
 #
 # Installs the program in bin; with its desktop entry in share/applications
-# and, taken from the icon file, its 32 x 32 image as <target>.png in the
-# hicolor theme, where the entry's Icon=<target> finds it.
+# and, taken from the icon file, its image of each of the sizes given as
+# <target>.png in the hicolor theme, where the entry's Icon=<target> finds it.
 function(vesk2_install_program target)
-  cmake_parse_arguments(P "" "ICON;DESKTOP" "" ${ARGN})
+  cmake_parse_arguments(P "" "ICON;DESKTOP" "ICON_SIZES" ${ARGN})
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(P_DESKTOP)
     install(FILES ${P_DESKTOP} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   endif()
   if(P_ICON)
+    if(NOT P_ICON_SIZES)
+      message(FATAL_ERROR "vesk2_install_program(${target}): ICON needs ICON_SIZES")
+    endif()
     cmake_path(ABSOLUTE_PATH P_ICON BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE icon)
-    set(png ${CMAKE_CURRENT_BINARY_DIR}/${target}.png)
-    add_custom_command(
-      OUTPUT ${png}
-      COMMAND mkicon --png ${icon} 32 ${png}
-      DEPENDS mkicon ${icon}
-      COMMENT "Exporting the 32x32 image of ${target}'s icon"
-      VERBATIM)
-    add_custom_target(${target}_icon_png ALL DEPENDS ${png})
-    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+    set(pngs)
+    foreach(size IN LISTS P_ICON_SIZES)
+      # mkicon refuses a size the icon does not hold, so a wrong list fails the build.
+      set(png ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}/${target}.png)
+      add_custom_command(
+        OUTPUT ${png}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}
+        COMMAND mkicon --png ${icon} ${size} ${png}
+        DEPENDS mkicon ${icon}
+        COMMENT "Exporting the ${size}x${size} image of ${target}'s icon"
+        VERBATIM)
+      list(APPEND pngs ${png})
+      install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+    add_custom_target(${target}_icon_png ALL DEPENDS ${pngs})
   endif()
 endfunction()
