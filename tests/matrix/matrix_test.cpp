@@ -235,7 +235,13 @@ TEST_P(DesktopMatrix, UtilityAndFaxJob) {
         const auto painted = [&](xcb_drawable_t drawable, const ScreenRect& area) {
             return waitUntil(
                 [&] {
-                    auto now = server.pixels(drawable, area);
+                    // A button the server cannot read (cut off by its parent) shows no label.
+                    std::vector<uint32_t> now;
+                    try {
+                        now = server.pixels(drawable, area);
+                    } catch (const std::runtime_error&) {
+                        return false;
+                    }
                     const bool same = now == label;
                     label = std::move(now);
                     return same && std::set<uint32_t>(label.begin(), label.end()).size() > 2;
