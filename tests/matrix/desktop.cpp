@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,14 @@ pid_t parentOf(pid_t pid) {
     int parent = 0;
     if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) return 0;
     return parent;
+}
+
+// Whether a process has ended: gone, or a zombie its parent has not reaped yet.
+bool ended(pid_t pid) {
+    if (kill(pid, 0) != 0) return errno == ESRCH;
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
 
 // Whether `pid` is one of `ancestors` or a descendant of one.
@@ -209,11 +218,46 @@ void Desktop::stop() {
         waitpid(*group, &status, WNOHANG);
     }
     groups_.clear();
+    // What a manager started in a session of its own (i3's helpers, wlroots' XWayland) is out
+    // of those groups, but carries the desktop's mark in its environment.
+    for (const pid_t pid : markedProcesses()) kill(pid, SIGKILL);
+    // A compositor ended before it removed its display's lock leaves it behind.
+    for (const int number : displays_) {
+        const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+        const pid_t owner = std::atoi(readFile(lock).c_str());
+        if (owner > 0 && xtest::waitUntil([&] { return ended(owner); }, 2s)) {
+            unlink(lock.c_str());
+            unlink(("/tmp/.X11-unix/X" + std::to_string(number)).c_str());
+        }
+    }
+    displays_.clear();
     xserver_.reset();
     if (!xauthority_.empty()) unsetenv("XAUTHORITY");
     std::error_code ignored;
     if (!dir_.empty()) fs::remove_all(dir_, ignored);
     dir_.clear();
+}
+
+std::string Desktop::marker() const { return "VESK2_MATRIX_DESKTOP=" + dir_; }
+
+std::vector<pid_t> Desktop::markedProcesses() const {
+    std::vector<pid_t> marked;
+    const std::string mark = marker();
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const pid_t pid = std::atoi(entry.path().filename().c_str());
+        if (pid <= 0) continue;
+        const std::string environment = readFile(entry.path() / "environ");
+        for (size_t start = 0; start < environment.size();) {
+            const size_t end = std::min(environment.find('\0', start), environment.size());
+            if (environment.compare(start, end - start, mark) == 0) {
+                marked.push_back(pid);
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    return marked;
 }
 
 std::string Desktop::log() const {
@@ -240,6 +284,7 @@ pid_t Desktop::launch(const std::vector<std::string>& argv, const std::map<std::
         if (!env.contains(key) && key != "DISPLAY" && key != "WAYLAND_DISPLAY") envText.push_back(entry);
     }
     for (const auto& [key, value] : env) envText.push_back(key + "=" + value);
+    envText.push_back(marker());
     std::vector<char*> envp;
     for (auto& e : envText) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -294,7 +339,15 @@ void Desktop::startXvfbManager() {
     else if (name == "fluxbox") argv = {"fluxbox"};
     else if (name == "icewm") argv = {"icewm"};
     else if (name == "xfwm4") argv = withSession({"xfwm4"});
-    else if (name == "i3") argv = {"i3"};
+    else if (name == "i3") {
+        // The system's configuration, as the user's: with none of its own, i3 also starts a
+        // first-run wizard that asks which modifier key to use.
+        fs::create_directories(dir_ + "/config/i3");
+        std::error_code error;
+        fs::copy_file("/etc/i3/config", dir_ + "/config/i3/config", error);
+        if (error) fail("cannot copy /etc/i3/config: " + error.message());
+        argv = {"i3"};
+    }
     else if (name == "awesome") argv = {"awesome"};
     else if (name == "twm") {
         // By default twm lets the user place each new window with the pointer, holding the
@@ -377,6 +430,7 @@ void Desktop::startCompositor() {
         }
         std::this_thread::sleep_for(20ms);
     }
+    displays_ = displays;
     display_ = ":" + std::to_string(displays.front());
     // XWayland may start only when the first client knocks: knock until it answers. One of
     // another user lets only that user in, until that user lets root in.

@@ -64,6 +64,9 @@ private:
     pid_t launch(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                  const std::string& user = {});
     [[noreturn]] void fail(const std::string& what) const;
+    // The environment entry every process of this desktop carries, and the processes that do.
+    std::string marker() const;
+    std::vector<pid_t> markedProcesses() const;
 
     DesktopSpec spec_;
     std::string dir_;  // the desktop's own folder: HOME, runtime folder, configuration, log
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<xtest::XServer> xserver_;  // the Xvfb of a manager on Xvfb
     std::unique_ptr<xtest::XServer> server_;   // the test's connection
     std::vector<pid_t> groups_;  // process groups started here, stopped last first
+    std::vector<int> displays_;  // the X displays a compositor of ours reserved
 };
 
 // The version of an installed Debian package, or "" when it is not installed.
