@@ -187,22 +187,16 @@ TEST_P(DesktopMatrix, UtilityAndFaxJob) {
             return spec.placement == matrix::Placement::Its_own ? sized
                                                                  : sized && o.rect.x == areaX && o.rect.y == areaY;
         };
+        // Settled: placed, and the same in two looks in a row (a tiling manager may map a
+        // floating window at one place and then move it to its own).
         Outer outer;
         waitUntil(
             [&] {
+                const ScreenRect before = outer.rect;
                 outer = outerOf(server, *frame);
-                return placed(outer);
+                return placed(outer) && outer.rect == before;
             },
             5s);
-        note("outer " + text(outer.rect) + (outer.fromExtents ? " (window and _NET_FRAME_EXTENTS)" : " (frame)") +
-             ", X top-level " + text(outer.frame));
-        EXPECT_EQ(outer.rect.width, kFrameWidth) << spec.name;
-        EXPECT_EQ(outer.rect.height, kFrameHeight) << spec.name;
-        if (spec.placement == matrix::Placement::Asked) {
-            EXPECT_EQ(outer.rect.x, areaX) << spec.name << ": work area corner (" << areaX << ", " << areaY << ")";
-            EXPECT_EQ(outer.rect.y, areaY) << spec.name;
-        }
-
         // The client area is the frame's one child window; the Cancel button its one child.
         std::vector<xcb_window_t> clients, buttons;
         const bool shown = waitUntil(
@@ -214,6 +208,17 @@ TEST_P(DesktopMatrix, UtilityAndFaxJob) {
             5s);
         ASSERT_TRUE(shown) << clients.size() << " client windows in the frame, " << buttons.size()
                            << " buttons in the client, none shown";
+        // The frame and what is inside it, measured together.
+        outer = outerOf(server, *frame);
+        note("outer " + text(outer.rect) + (outer.fromExtents ? " (window and _NET_FRAME_EXTENTS)" : " (frame)") +
+             ", X top-level " + text(outer.frame));
+        EXPECT_EQ(outer.rect.width, kFrameWidth) << spec.name;
+        EXPECT_EQ(outer.rect.height, kFrameHeight) << spec.name;
+        if (spec.placement == matrix::Placement::Asked) {
+            EXPECT_EQ(outer.rect.x, areaX) << spec.name << ": work area corner (" << areaX << ", " << areaY << ")";
+            EXPECT_EQ(outer.rect.y, areaY) << spec.name;
+        }
+
         const ScreenRect client = server.geometry(clients.front());
         const ScreenRect button = server.geometry(buttons.front());
         note("client " + text(client) + ", button " + text(button));
