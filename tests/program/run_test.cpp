@@ -34,9 +34,10 @@ TEST_F(UtilityRun, FindsTheFaxWindowAndTriggersItOnce) {
 
     // The window: 240 x 80 against the top-left corner, shown and activated.
     const HWND frame = created(kMainWindowId).hwnd;
-    const auto placed = events(Kind::Placed);
-    const auto framePlaced = std::find_if(placed.begin(), placed.end(), [&](const Event& e) { return e.hwnd == frame; });
-    ASSERT_NE(framePlaced, placed.end());
+    const auto& journal = desktop.journal();
+    const auto framePlaced = std::find_if(journal.begin(), journal.end(),
+                                          [&](const Event& e) { return e.kind == Kind::Placed && e.hwnd == frame; });
+    ASSERT_NE(framePlaced, journal.end());
     EXPECT_EQ(framePlaced->rect, (pm::Rect{0, 0, 240, 80}));
     EXPECT_EQ(framePlaced->platform, (pm::Rect{0, 688, 240, 80}));
     EXPECT_EQ(events(Kind::Shown).front().hwnd, frame);
@@ -47,7 +48,10 @@ TEST_F(UtilityRun, FindsTheFaxWindowAndTriggersItOnce) {
     const Event& cancel = created(kCancelId);
     EXPECT_EQ(cancel.text, "~Cancel");
     EXPECT_EQ(cancel.platform, (pm::Rect{65, 9, 100, 30}));
-    EXPECT_GT(&cancel, &*framePlaced);
+    const auto cancelCreated = std::find_if(journal.begin(), journal.end(), [](const Event& e) {
+        return e.kind == Kind::Created && e.a == kCancelId;
+    });
+    EXPECT_GT(cancelCreated - journal.begin(), framePlaced - journal.begin()) << journalText(desktop);
 
     // First search at 500 ms, each later one 1000 ms after the previous one ended.
     EXPECT_EQ(times(events(Kind::SwitchListRead)), (std::vector<uint64_t>{507, 1514, 2521, 3528}));
@@ -164,15 +168,54 @@ TEST_F(UtilityRun, KeysThatAreNotTheAcceleratorsDoNotCancel) {
     EXPECT_EQ(events(Kind::PostedAway).size(), 2u);
 }
 
-TEST_F(UtilityRun, DisabledCancelTakesNoClick) {
-    // Once the fax window is found the button is disabled; a click at that moment does nothing.
+// Once the fax window is found the search disables Cancel, then posts to the fax window and
+// quits. Input that arrives while the fax program takes the first post reaches the queue
+// before the quit, so it is dispatched to a disabled button, which must take no click from it.
+struct LateClick {
+    const char* name;
+    bool pressedBefore;  // held since before the search (only the release comes late)
+};
+
+void PrintTo(const LateClick& click, std::ostream* os) { *os << click.name; }
+
+class DisabledCancel : public UtilityRun, public testing::WithParamInterface<LateClick> {};
+
+TEST_P(DisabledCancel, TakesNoClick) {
+    const LateClick& click = GetParam();
     desktop.addEntry(kFaxTitle);
-    desktop.at(500, [](pm::sim::Desktop& d) { d.clickAt(d.now(), kCancelId); });
-    ASSERT_EQ(runUtility(desktop), 1);
+    if (click.pressedBefore) desktop.pointerAt(200, kCancelId, true, 50, 15);
+    desktop.onPostedAway = [&click](pm::sim::Desktop& d, const Event& post) {
+        if (post.a != WM_COMMAND) return;
+        if (!click.pressedBefore) d.pointerAt(d.now(), kCancelId, true, 50, 15);
+        d.pointerAt(d.now(), kCancelId, false, 50, 15);
+    };
+    ASSERT_EQ(runUtility(desktop), 1) << journalText(desktop);
+
+    const HWND button = created(kCancelId).hwnd;
+    const auto& journal = desktop.journal();
+    const auto disabled = std::find_if(journal.begin(), journal.end(), [&](const Event& e) {
+        return e.kind == Kind::Disabled && e.hwnd == button;
+    });
+    const auto release = std::find_if(journal.begin(), journal.end(), [&](const Event& e) {
+        return e.kind == Kind::Posted && e.hwnd == button && e.a == WM_BUTTON1UP;
+    });
+    // The release reached the button after the search had disabled it.
+    ASSERT_NE(disabled, journal.end());
+    ASSERT_NE(release, journal.end()) << journalText(desktop);
+    EXPECT_GT(release - journal.begin(), disabled - journal.begin());
+    // The button told nobody: the only command the program posted itself is none, and the
+    // trigger went through whole.
     const auto posted = events(Kind::Posted);
-    const auto quits = std::count_if(posted.begin(), posted.end(), [](const Event& e) { return e.a == WM_QUIT; });
-    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(std::none_of(posted.begin(), posted.end(), [](const Event& e) { return e.a == WM_COMMAND; }))
+        << journalText(desktop);
+    EXPECT_EQ(std::count_if(posted.begin(), posted.end(), [](const Event& e) { return e.a == WM_QUIT; }), 1);
+    EXPECT_EQ(events(Kind::PostedAway).size(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Clicks, DisabledCancel,
+                         testing::Values(LateClick{"pressed_and_released", false},
+                                         LateClick{"released_after_a_press_before", true}),
+                         [](const testing::TestParamInfo<LateClick>& param) { return std::string(param.param.name); });
 
 TEST_F(UtilityRun, ButtonReleasedOutsideIsNoClick) {
     desktop.pointerAt(200, kCancelId, true, 50, 15);
