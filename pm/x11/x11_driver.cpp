@@ -4,6 +4,7 @@
 #include "pm/x11/frame_properties.h"
 #include "pm/x11/label_font.h"
 #include "pm/x11/painter.h"
+#include "pm/x11/posted_message.h"
 #include "pm/x11/switch_list.h"
 
 #include <cairo-xcb.h>
@@ -307,15 +308,7 @@ void X11Driver::paint(HWND hwnd, const Look& look) {
 
 bool X11Driver::postToForeign(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) {
     if (!usable()) return false;
-    // The wire format of a posted message: see the README's "wire format".
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = hwnd;
-    event.type = atoms_._PM_POSTMSG;
-    event.data.data32[0] = msg;
-    event.data.data32[1] = mp1;
-    event.data.data32[2] = mp2;
+    const xcb_client_message_event_t event = encodePostedMessage({hwnd, msg, mp1, mp2}, atoms_._PM_POSTMSG);
     xcb_connection_t* c = connection_.get();
     const auto cookie = xcb_send_event_checked(c, 0, hwnd, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
     ErrorPtr error{xcb_request_check(c, cookie)};
