@@ -1,6 +1,7 @@
 // x11_driver.cpp - native windows of the layer: creation, placement, state and painting.
 #include "pm/x11/x11_driver.h"
 
+#include "pm/x11/diagnostics.h"
 #include "pm/x11/frame_properties.h"
 #include "pm/x11/label_font.h"
 #include "pm/x11/painter.h"
@@ -307,12 +308,20 @@ void X11Driver::paint(HWND hwnd, const Look& look) {
 }
 
 bool X11Driver::postToForeign(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) {
-    if (!usable()) return false;
-    const xcb_client_message_event_t event = encodePostedMessage({hwnd, msg, mp1, mp2}, atoms_._PM_POSTMSG);
-    xcb_connection_t* c = connection_.get();
-    const auto cookie = xcb_send_event_checked(c, 0, hwnd, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    ErrorPtr error{xcb_request_check(c, cookie)};
-    return !error && usable();
+    const char* failure = "the connection to the display is lost";  // why it was not delivered
+    if (usable()) {
+        const xcb_client_message_event_t event = encodePostedMessage({hwnd, msg, mp1, mp2}, atoms_._PM_POSTMSG);
+        xcb_connection_t* c = connection_.get();
+        const auto cookie =
+            xcb_send_event_checked(c, 0, hwnd, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        if (ErrorPtr error{xcb_request_check(c, cookie)})
+            failure = xErrorName(error->error_code);
+        else if (usable())
+            failure = nullptr;
+    }
+    debugLine("posted to window 0x%08x: message 0x%04x, mp1 0x%08x, mp2 0x%08x: %s%s", hwnd, msg, mp1, mp2,
+              failure ? "not delivered: " : "delivered", failure ? failure : "");
+    return !failure;
 }
 
 std::optional<std::vector<SwitchEntry>> X11Driver::switchList() {

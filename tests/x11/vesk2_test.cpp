@@ -6,6 +6,8 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -191,6 +193,37 @@ TEST_P(UtilityTest, ScreenshotShowsTheButtonWithItsLabel) {
     EXPECT_TRUE(std::filesystem::file_size(SCREENSHOT_DIR + name) > 0);
     cancelWithAltC(utility);
     EXPECT_EQ(utility.waitExit(), kRanNormally);
+}
+
+TEST_P(UtilityTest, WithPmDebugItTellsTheManagerAndEachPostAndOtherwiseNothing) {
+    ForeignWindow fax(server_, kTargetTitle);
+    ASSERT_TRUE(waitManaged(server_, {fax.id()}));
+    Utility utility(server_, {"/usr/bin/env", "PM_DEBUG=1"});
+    expectTriggered(server_, utility, fax.id());
+    const std::string said = utility.said();
+    char posts[256];
+    std::snprintf(posts, sizeof posts,
+                  "vesk2: debug: posted to window 0x%08x: message 0x0020, mp1 0x00000077, mp2 0x00010002: delivered\n"
+                  "vesk2: debug: posted to window 0x%08x: message 0x0021, mp1 0x00008002, mp2 0x00000000: delivered\n",
+                  fax.id(), fax.id());
+    const std::string manager = GetParam() == Manager::Openbox ? "vesk2: debug: window manager: 'Openbox' (check window 0x"
+                                                               : "vesk2: debug: window manager: none\n";
+    // The manager is told once, at the first look, and the two posts end what it says.
+    EXPECT_EQ(said.rfind(manager, 0), 0u) << said;
+    EXPECT_EQ(said.find("window manager:", manager.size()), std::string::npos) << said;
+    ASSERT_GE(said.size(), std::strlen(posts)) << said;
+    EXPECT_EQ(said.substr(said.size() - std::strlen(posts)), posts) << said;
+
+    // Without PM_DEBUG, or with another value, not a word.
+    for (const char* setting : {"-u", "PM_DEBUG=0"}) {
+        ForeignWindow nextFax(server_, kTargetTitle);
+        ASSERT_TRUE(waitManaged(server_, {nextFax.id()}));
+        std::vector<std::string> wrapper{"/usr/bin/env", setting};
+        if (wrapper.back() == "-u") wrapper.push_back("PM_DEBUG");
+        Utility quiet(server_, wrapper);
+        expectTriggered(server_, quiet, nextFax.id());
+        EXPECT_EQ(quiet.said(), "") << setting;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, UtilityTest, ::testing::Values(Manager::None, Manager::Openbox), managerName);
