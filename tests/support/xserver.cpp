@@ -248,6 +248,12 @@ std::optional<std::vector<uint8_t>> XServer::property(xcb_window_t window, std::
     return std::vector<uint8_t>(data, data + xcb_get_property_value_length(r.get()));
 }
 
+xcb_atom_t XServer::propertyType(xcb_window_t window, std::string_view name) {
+    Reply<xcb_get_property_reply_t> r{xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr)};
+    return r ? r->type : xcb_atom_t{XCB_ATOM_NONE};
+}
+
 std::vector<uint32_t> XServer::property32(xcb_window_t window, std::string_view name) {
     auto bytes = property(window, name);
     std::vector<uint32_t> values(bytes ? bytes->size() / 4 : 0);

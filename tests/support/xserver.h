@@ -80,6 +80,8 @@ public:
     std::optional<xcb_window_t> findWindow(std::string_view title, const std::vector<xcb_window_t>& exclude = {});
     // A property's raw value (any type), or nullopt when it is not set.
     std::optional<std::vector<uint8_t>> property(xcb_window_t window, std::string_view name);
+    // The type a property is set with, or XCB_ATOM_NONE when it is not set.
+    xcb_atom_t propertyType(xcb_window_t window, std::string_view name);
     std::vector<uint32_t> property32(xcb_window_t window, std::string_view name);
     // The window's rectangle on the screen, with its border.
     ScreenRect geometry(xcb_window_t window);
