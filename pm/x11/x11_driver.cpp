@@ -6,10 +6,10 @@
 #include "pm/x11/label_font.h"
 #include "pm/x11/painter.h"
 #include "pm/x11/posted_message.h"
+#include "pm/x11/process_teardown.h"
 #include "pm/x11/switch_list.h"
 
 #include <cairo-xcb.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -75,6 +75,7 @@ std::unique_ptr<X11Driver> X11Driver::open(const char* displayName) {
 
 X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string displayName)
     : connection_(std::move(connection)), screen_(screen), displayName_(std::move(displayName)) {
+    displayOpened();
     atoms_ = internAtoms(connection_.get());
     // The first look at a manager costs one more round trip (its check window is confirmed):
     // taken here, while connecting, so that every switch-list query takes two at most.
@@ -339,10 +340,7 @@ bool X11Driver::release() {
     labelFont_.reset();
     held_.clear();
     connection_.reset();
-    // The display is released once, as the program ends: give back what cairo and fontconfig
-    // keep for the whole process, so that a leak checker sees only real leaks.
-    cairo_debug_reset_static_data();
-    FcFini();
+    displayReleased();
     return clean;
 }
 
