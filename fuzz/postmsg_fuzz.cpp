@@ -50,8 +50,8 @@ void checkWritten(const PostedMessage& message, xcb_atom_t postMsg) {
     if (read32(raw + 24) != 0 || read32(raw + 28) != 0) fail();
     const std::optional<PostedMessage> plain = wireFormat(raw, postMsg);
     if (postMsg == XCB_ATOM_NONE ? plain.has_value() : plain != message) fail();
-    xcb_generic_event_t generic;
-    std::memcpy(&generic, raw, sizeof generic);
+    xcb_generic_event_t generic{};  // 36 bytes in memory, of which the event is the first 32
+    std::memcpy(&generic, raw, sizeof raw);
     if (pm::x11::decodePostedMessage(generic, postMsg) != plain) fail();
 }
 
