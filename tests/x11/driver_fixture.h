@@ -3,7 +3,7 @@
 
 #include "pm/x11/x11_driver.h"
 #include "tests/support/manager.h"
-#include "tests/support/xserver.h"
+#include "tools/xdesktop/xserver.h"
 #include "tests/x11/event_recorder.h"
 
 #include <gtest/gtest.h>

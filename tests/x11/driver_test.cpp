@@ -2,7 +2,7 @@
 // minimising, icons, and the failures of the display itself.
 #include "pm/printable.h"
 #include "pm/x11/frame_properties.h"
-#include "tests/support/child_process.h"
+#include "tools/xdesktop/child_process.h"
 #include "tests/x11/driver_fixture.h"
 
 #include <unistd.h>
@@ -68,7 +68,7 @@ TEST_P(FrameTest, TellsTheWindowManagerWhatTheFrameIs) {
     EXPECT_EQ(std::string(wmName->begin(), wmName->end()), "Orvalent Auto Receive");
     const auto wmClass = server_.property(t.frame, "WM_CLASS");
     ASSERT_TRUE(wmClass);
-    EXPECT_EQ(std::string(wmClass->begin(), wmClass->end()), std::string("xtestmod\0XTESTMOD\0", 18));
+    EXPECT_EQ(std::string(wmClass->begin(), wmClass->end()), std::string("pmtest\0PMTEST\0", 14));
     const auto protocols = server_.property32(t.frame, "WM_PROTOCOLS");
     EXPECT_NE(std::ranges::find(protocols, server_.atom("WM_DELETE_WINDOW")), protocols.end());
     EXPECT_EQ(server_.property32(t.frame, "_NET_WM_WINDOW_TYPE"),

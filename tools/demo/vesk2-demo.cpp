@@ -5,8 +5,8 @@
 // the fax window appearing, the commands the fax application receives, its window
 // minimised, the utility's exit status. Saves screenshots on the way and exits 0
 // only when every step happened. Every process it started is ended.
-#include "tests/support/child_process.h"
-#include "tests/support/xserver.h"
+#include "tools/xdesktop/child_process.h"
+#include "tools/xdesktop/xserver.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // xserver.cpp - starting Xvfb (and openbox), XTEST input, window inspection and screenshots.
-#include "tests/support/xserver.h"
+#include "tools/xdesktop/xserver.h"
 
-#include "tests/support/child_process.h"
+#include "tools/xdesktop/child_process.h"
 
 #include <cairo.h>
 #include <xcb/xtest.h>

@@ -1,5 +1,6 @@
-// xserver.h - a private X server (Xvfb, optionally with openbox) for tests, and what tests do on it:
-// inject input with XTEST, look at windows and properties, take screenshots.
+// xserver.h - a private X server (Xvfb, optionally with openbox) for the demo, tests and
+// benchmarks, and what they do on it: inject input with XTEST, look at windows and properties,
+// take screenshots.
 #pragma once
 
 #include <xcb/xcb.h>
