@@ -290,14 +290,16 @@ ScreenRect XServer::geometry(xcb_window_t window) {
     return {t->dst_x - border, t->dst_y - border, g->width + 2 * border, g->height + 2 * border};
 }
 
-ScreenRect XServer::outerGeometry(xcb_window_t window) {
+xcb_window_t XServer::outerWindow(xcb_window_t window) {
     for (;;) {
         Reply<xcb_query_tree_reply_t> tree{
             xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr)};
-        if (!tree || tree->parent == root() || tree->parent == XCB_WINDOW_NONE) return geometry(window);
+        if (!tree || tree->parent == root() || tree->parent == XCB_WINDOW_NONE) return window;
         window = tree->parent;
     }
 }
+
+ScreenRect XServer::outerGeometry(xcb_window_t window) { return geometry(outerWindow(window)); }
 
 bool XServer::viewable(xcb_window_t window) {
     Reply<xcb_get_window_attributes_reply_t> a{

@@ -89,6 +89,8 @@ public:
     // The rectangle of what stands on the root for `window`: the manager's frame around it if
     // there is one, else the window itself.
     ScreenRect outerGeometry(xcb_window_t window);
+    // What stands on the root for `window`: the manager's frame around it, else the window.
+    xcb_window_t outerWindow(xcb_window_t window);
     bool viewable(xcb_window_t window);
     // Whether the window manager holds the window minimised: its WM_STATE is IconicState.
     bool iconic(xcb_window_t window);
