@@ -1,6 +1,7 @@
 // xserver.cpp - starting Xvfb (and openbox), XTEST input, window inspection and screenshots.
 #include "tools/xdesktop/xserver.h"
 
+#include "pm/x11/xcb_ptr.h"
 #include "tools/xdesktop/child_process.h"
 
 #include <cairo.h>
@@ -28,11 +29,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct FreeDeleter {
-    void operator()(void* p) const noexcept { std::free(p); }
-};
 template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using Reply = pm::x11::XcbPtr<T>;
 
 constexpr uint32_t kShiftL = 0xffe1, kControlL = 0xffe3, kAltL = 0xffe9;
 
@@ -270,11 +268,8 @@ std::string XServer::title(xcb_window_t window) {
 std::optional<xcb_window_t> XServer::findWindow(std::string_view wanted, const std::vector<xcb_window_t>& exclude) {
     // Programs' windows are the manager's clients, or the root's children when none runs.
     std::vector<xcb_window_t> candidates = clientList();
-    Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root()), nullptr)};
-    if (tree) {
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        candidates.insert(candidates.end(), children, children + xcb_query_tree_children_length(tree.get()));
-    }
+    const std::vector<xcb_window_t> topLevel = children(root());
+    candidates.insert(candidates.end(), topLevel.begin(), topLevel.end());
     for (xcb_window_t window : candidates)
         if (title(window) == wanted && std::ranges::find(exclude, window) == exclude.end()) return window;
     return std::nullopt;
@@ -290,13 +285,21 @@ ScreenRect XServer::geometry(xcb_window_t window) {
     return {t->dst_x - border, t->dst_y - border, g->width + 2 * border, g->height + 2 * border};
 }
 
+xcb_window_t XServer::parent(xcb_window_t window) {
+    Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr)};
+    return tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+std::vector<xcb_window_t> XServer::children(xcb_window_t window) {
+    Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr)};
+    if (!tree) return {};
+    const xcb_window_t* first = xcb_query_tree_children(tree.get());
+    return {first, first + xcb_query_tree_children_length(tree.get())};
+}
+
 xcb_window_t XServer::outerWindow(xcb_window_t window) {
-    for (;;) {
-        Reply<xcb_query_tree_reply_t> tree{
-            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr)};
-        if (!tree || tree->parent == root() || tree->parent == XCB_WINDOW_NONE) return window;
-        window = tree->parent;
-    }
+    for (xcb_window_t up; (up = parent(window)) != root() && up != XCB_WINDOW_NONE;) window = up;
+    return window;
 }
 
 ScreenRect XServer::outerGeometry(xcb_window_t window) { return geometry(outerWindow(window)); }

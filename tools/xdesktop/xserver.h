@@ -91,6 +91,9 @@ public:
     ScreenRect outerGeometry(xcb_window_t window);
     // What stands on the root for `window`: the manager's frame around it, else the window.
     xcb_window_t outerWindow(xcb_window_t window);
+    // The window's parent (XCB_WINDOW_NONE when it is gone), and its children bottom to top.
+    xcb_window_t parent(xcb_window_t window);
+    std::vector<xcb_window_t> children(xcb_window_t window);
     bool viewable(xcb_window_t window);
     // Whether the window manager holds the window minimised: its WM_STATE is IconicState.
     bool iconic(xcb_window_t window);
