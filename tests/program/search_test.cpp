@@ -69,9 +69,9 @@ protected:
         WinRegisterClass(hab, "vesk2Window", vesk2WindowProc, 0, 0);
         ULONG flags = FCF_TITLEBAR | FCF_DLGBORDER | FCF_TASKLIST;
         frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "vesk2Window", "Orvalent Auto Receive", 0, NULLHANDLE,
-                                   kMainWindowId, &hwndClient);
+                                   ID_MAINWND, &hwndClient);
         cancel = WinCreateWindow(hwndClient, WC_BUTTON, "~Cancel", WS_VISIBLE, 65, 9, 100, 30, hwndClient, HWND_TOP,
-                                 kCancelId, nullptr, nullptr);
+                                 ID_CANCEL, nullptr, nullptr);
         ASSERT_NE(cancel, NULLHANDLE);
         ulTimerId = 4711;  // whatever the previous arming returned
     }
@@ -104,9 +104,9 @@ protected:
         const auto armed = desktop.journal(Kind::TimerArmed);
         ASSERT_EQ(armed.size(), 1u);
         EXPECT_EQ(armed[0].hwnd, hwndClient);
-        EXPECT_EQ(armed[0].a, kTimerId);
+        EXPECT_EQ(armed[0].a, ID_TIMER);
         EXPECT_EQ(armed[0].b, 1000u);
-        EXPECT_EQ(ulTimerId, kTimerId);
+        EXPECT_EQ(ulTimerId, ID_TIMER);
     }
 };
 

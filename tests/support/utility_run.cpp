@@ -2,6 +2,8 @@
 // fax window.
 #include "tests/support/utility_run.h"
 
+#include "vesk2.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint32_t kCommand = 0x20, kSysCommand = 0x21;
-constexpr uint32_t kAutoReceive = 119, kFromMenuWithPointer = 0x00010002, kMinimize = 0x8002;
+constexpr uint32_t kAutoReceive = IDM_AUTORECEIVE, kFromMenuWithPointer = 0x00010002, kMinimize = 0x8002;
 
 // The program to start and its arguments: the utility itself, or the wrapper running it.
 std::string programOf(const std::vector<std::string>& wrapper) { return wrapper.empty() ? VESK2_PATH : wrapper.front(); }
