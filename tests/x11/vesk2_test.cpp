@@ -1,5 +1,6 @@
 // vesk2_test.cpp - the utility as a real process on a real X server: its window, the ways to
 // cancel it, finding and driving the fax window of another program, and the display's failures.
+#include "tests/support/near_miss_titles.h"
 #include "tests/support/utility_run.h"
 
 #include <gtest/gtest.h>
@@ -95,24 +96,20 @@ TEST_P(UtilityTest, FaxWindowOfAnotherProgramGetsTheTwoMessagesInOrder) {
     expectTriggered(server_, utility, fax.id());
 }
 
-TEST_P(UtilityTest, NearMissTitlesNeverTrigger) {
-    const char* nearMisses[] = {"orvalent - fax window", "ORVALENT - FAX WINDOW", " Orvalent - Fax Window",
-                                "Orvalent - Fax Window ", "Orvalent - Fax", "Orvalent - Fax Window 2",
-                                "Orvalent  - Fax Window", "Orvalent - Fax Window\t", "The Orvalent - Fax Window"};
+TEST_P(UtilityTest, NearMissTitlesAreSearchedAndNotTaken) {
+    // The fax window first, every near miss after it: the utility searches from the newest
+    // window to the oldest, so each near miss is compared, and passed over, before the fax
+    // window is found. Only the fax window may receive anything.
+    ForeignWindow fax(server_, kTargetTitle);
     std::vector<std::unique_ptr<ForeignWindow>> windows;
-    std::vector<xcb_window_t> ids;
-    for (const char* title : nearMisses) {
-        windows.push_back(std::make_unique<ForeignWindow>(server_, title));
+    std::vector<xcb_window_t> ids{fax.id()};
+    for (const vesk2test::NearMiss& miss : vesk2test::kNearMisses) {
+        windows.push_back(std::make_unique<ForeignWindow>(server_, miss.title));
         ids.push_back(windows.back()->id());
     }
     ASSERT_TRUE(waitManaged(server_, ids));
     Utility utility(server_);
-    utility.waitShown();
-    // Long enough for the first search and two more.
-    EXPECT_TRUE(server_.receivePosted(1, 3s).empty());
-    EXPECT_TRUE(utility.running());
-    cancelWithAltC(utility);
-    EXPECT_EQ(utility.waitExit(), kRanNormally);
+    expectTriggered(server_, utility, fax.id());
 }
 
 TEST_P(UtilityTest, OfTwoFaxWindowsOnlyTheNewerIsTriggered) {
