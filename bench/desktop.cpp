@@ -1,7 +1,7 @@
 // desktop.cpp - Xvfb with openbox, and the other programs' windows on it.
 #include "bench/desktop.h"
 
-#include "tests/support/child_process.h"
+#include "tools/xdesktop/child_process.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 // many titled windows of another program as a measurement asks for.
 #pragma once
 
-#include "tests/support/xserver.h"
+#include "tools/xdesktop/xserver.h"
 
 #include <sys/types.h>
 

@@ -8,7 +8,6 @@
 #include "bench/query_measures.h"
 #include "bench/table.h"
 #include "bench/x_proxy.h"
-#include "pm/resources.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,13 +16,6 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
-
-// The bench joins the layer as a program of its own, with no resources.
-std::span<const pm::Resource> pm::moduleResources() { return {}; }
-const pm::ModuleInfo& pm::moduleInfo() {
-    static constexpr ModuleInfo kModule{"PERFTABLE", "Performance table", 65536, true};
-    return kModule;
-}
 
 namespace {
 

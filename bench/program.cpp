@@ -1,7 +1,7 @@
 // program.cpp - a program started by the test harness, and a blocking wait for its end.
 #include "bench/program.h"
 
-#include "tests/support/xserver.h"
+#include "tools/xdesktop/xserver.h"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -2,17 +2,10 @@
 // query against a naive one that sends each request only after the previous reply came.
 #include "bench/desktop.h"
 #include "bench/naive_switch_list.h"
-#include "pm/resources.h"
 #include "pm/x11/switch_list.h"
 #include "pm/x11/x11_driver.h"
 
 #include <benchmark/benchmark.h>
-
-std::span<const pm::Resource> pm::moduleResources() { return {}; }
-const pm::ModuleInfo& pm::moduleInfo() {
-    static constexpr ModuleInfo kModule{"SWBENCH", "Switch-list benchmark", 8192, true};
-    return kModule;
-}
 
 namespace {
 

@@ -2,7 +2,10 @@
 //
 // The input is the atom that _PM_POSTMSG was interned as (4 bytes, little-endian), then raw
 // 32-byte events as they come off the wire. Each event goes through the X driver's decoder,
-// which must agree with a plain reading of the wire format; what it decodes goes to the core
+// which must agree with a plain reading of the wire format. Both directions of the format are
+// held to it: the words of each event, taken as a message and written with the encoder, must
+// read back (plainly and through the decoder) as that message, and a decoded message written
+// again must give the event's bytes that carry it. What the decoder gives goes to the core
 // as the driver hands it over, on the simulated desktop, whose program has a frame and a
 // client window. Only messages whose parameters are plain values may be queued, each for the
 // window it names, with the low 32 bits of its parameters and nothing above them, in arrival
@@ -36,6 +39,30 @@ std::optional<PostedMessage> wireFormat(const uint8_t* raw, xcb_atom_t postMsg) 
     if ((raw[0] & 0x7F) != 33 || raw[1] != 32 || postMsg == XCB_ATOM_NONE || read32(raw + 8) != postMsg)
         return std::nullopt;
     return PostedMessage{read32(raw + 4), read32(raw + 12), read32(raw + 16), read32(raw + 20)};
+}
+
+// A message written with the encoder: a ClientMessage in the wire format, the two unused
+// words zero, read back as the same message.
+void checkWritten(const PostedMessage& message, xcb_atom_t postMsg) {
+    const xcb_client_message_event_t event = pm::x11::encodePostedMessage(message, postMsg);
+    uint8_t raw[32];
+    std::memcpy(raw, &event, sizeof raw);
+    if (read32(raw + 24) != 0 || read32(raw + 28) != 0) fail();
+    const std::optional<PostedMessage> plain = wireFormat(raw, postMsg);
+    if (postMsg == XCB_ATOM_NONE ? plain.has_value() : plain != message) fail();
+    xcb_generic_event_t generic{};  // 36 bytes in memory, of which the event is the first 32
+    std::memcpy(&generic, raw, sizeof raw);
+    if (pm::x11::decodePostedMessage(generic, postMsg) != plain) fail();
+}
+
+// A decoded message written again carries what the event it came from carried: the same
+// format, window, type and three words; only the sent bit, sequence and unused words differ.
+void checkRewritten(const PostedMessage& message, const uint8_t* original, xcb_atom_t postMsg) {
+    const xcb_client_message_event_t event = pm::x11::encodePostedMessage(message, postMsg);
+    uint8_t raw[32];
+    std::memcpy(raw, &event, sizeof raw);
+    if ((raw[0] & 0x7F) != (original[0] & 0x7F) || raw[1] != original[1] || std::memcmp(raw + 4, original + 4, 20) != 0)
+        fail();
 }
 
 // The messages another process may post: those whose parameters are never pointers.
@@ -85,6 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(&event, data + at, 32);
         const auto decoded = pm::x11::decodePostedMessage(event, postMsg);
         if (decoded != wireFormat(data + at, postMsg)) fail();
+        checkWritten({read32(data + at + 4), read32(data + at + 12), read32(data + at + 16), read32(data + at + 20)},
+                     postMsg);
+        if (decoded) checkRewritten(*decoded, data + at, postMsg);
         if (!decoded) continue;
         if (pm::acceptsForeignMessage(decoded->msg) != plainValued(decoded->msg)) fail();
         // The driver hands over messages for its own windows only; the core checks again.

@@ -9,6 +9,7 @@
 // timer armed and nothing posted.
 #include "pm/pm.h"
 #include "pm/sim/desktop.h"
+#include "tests/support/vesk2_under_test.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -18,19 +19,11 @@
 #include <span>
 #include <vector>
 
-// The utility, compiled with its entry point renamed.
-extern HAB hab;
-extern HWND hwndClient;
-extern ULONG ulTimerId;
-void sendAutoReceive(void);
-MRESULT EXPENTRY vesk2WindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-
 namespace {
 
 constexpr std::size_t kBufferBytes = 10000;  // the utility's switch-list buffer
 constexpr std::size_t kWholeEntries = (kBufferBytes - sizeof(ULONG)) / sizeof(SWENTRY);
 constexpr char kTarget[] = "Orvalent - Fax Window";
-constexpr ULONG kCancelId = 257, kTimerId = 258, kMainWindowId = 256;
 constexpr ULONG kEarlierTimer = 4711;  // what the previous arming left in ulTimerId
 constexpr unsigned char kFiller = 0xEE;
 
@@ -80,14 +73,14 @@ void check(pm::sim::Desktop& desktop, HWND cancel, const std::optional<HWND>& ta
     const auto armed = desktop.journal(Kind::TimerArmed);
     const std::vector<Post> posts = postsOf(desktop);
     if (target) {
-        const std::vector<Post> trigger{{*target, WM_COMMAND, 119, 0x00010002},
+        const std::vector<Post> trigger{{*target, WM_COMMAND, IDM_AUTORECEIVE, 0x00010002},
                                         {*target, WM_SYSCOMMAND, 0x8002, 0},
                                         {hwndClient, WM_QUIT, 0, 0}};
         if (posts != trigger || !armed.empty() || ulTimerId != kEarlierTimer || WinIsWindowEnabled(cancel)) fail();
         return;
     }
-    if (!posts.empty() || armed.size() != 1 || armed[0].hwnd != hwndClient || armed[0].a != kTimerId ||
-        armed[0].b != 1000 || ulTimerId != kTimerId || !WinIsWindowEnabled(cancel))
+    if (!posts.empty() || armed.size() != 1 || armed[0].hwnd != hwndClient || armed[0].a != ID_TIMER ||
+        armed[0].b != 1000 || ulTimerId != ID_TIMER || !WinIsWindowEnabled(cancel))
         fail();
 }
 
@@ -119,9 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WinRegisterClass(hab, "vesk2Window", vesk2WindowProc, 0, 0);
     ULONG flags = FCF_TITLEBAR | FCF_DLGBORDER | FCF_TASKLIST;
     const HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "vesk2Window", "Orvalent Auto Receive", 0,
-                                          NULLHANDLE, kMainWindowId, &hwndClient);
+                                          NULLHANDLE, ID_MAINWND, &hwndClient);
     const HWND cancel = WinCreateWindow(hwndClient, WC_BUTTON, "~Cancel", WS_VISIBLE, 65, 9, 100, 30, hwndClient,
-                                        HWND_TOP, kCancelId, nullptr, nullptr);
+                                        HWND_TOP, ID_CANCEL, nullptr, nullptr);
     if (frame == NULLHANDLE || cancel == NULLHANDLE) fail();
     ulTimerId = kEarlierTimer;
 

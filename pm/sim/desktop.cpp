@@ -15,6 +15,7 @@ public:
     uint64_t now() override { return d_.now_; }
 
     bool poll(EventSink& sink) override {
+        sink_ = &sink;
         d_.sink_ = &sink;
         const bool alive = d_.runDue();
         d_.sink_ = nullptr;
@@ -125,6 +126,12 @@ public:
                                         [hwnd](const Desktop::Entry& e) { return e.hwnd == hwnd; });
         d_.record({.time = d_.now_, .kind = Event::Kind::PostedAway, .hwnd = hwnd, .a = msg, .b = mp1, .c = mp2,
                    .text = listed ? "" : "no such window"});
+        if (d_.onPostedAway && sink_) {
+            d_.onPostedAway(d_, d_.journal_.back());
+            d_.sink_ = sink_;
+            d_.runDue();
+            d_.sink_ = nullptr;
+        }
         return listed;
     }
 
@@ -168,6 +175,7 @@ private:
     }
 
     Desktop& d_;
+    EventSink* sink_ = nullptr;  // the layer's, once it has polled
 };
 
 Desktop::Desktop(Size screenSize) : screen(screenSize) {}

@@ -101,6 +101,10 @@ public:
     void closeAt(uint64_t time);                                                  // the close request
     void addEntryAt(uint64_t time, std::string title, bool hidden = false);
     void loseDisplayAt(uint64_t time);
+    // What another program does at once when the program posts to one of its windows (the
+    // PostedAway event): input scheduled there for the present moment reaches the program
+    // before its post returns.
+    std::function<void(Desktop&, const Event&)> onPostedAway;
 
     // The driver the layer talks to. One connection at a time.
     std::unique_ptr<Driver> connect();

@@ -65,11 +65,39 @@ MotifHints motifHintsFor(ULONG frameFlags) {
     return h;
 }
 
+std::optional<std::string> latin1Of(std::string_view utf8) {
+    std::string latin1;
+    latin1.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        uint32_t ch = lead;
+        if (lead >= 0x80) {
+            // Latin-1 beyond ASCII is two bytes in UTF-8, C2 or C3 then a continuation byte;
+            // anything longer is a character outside it, anything else not UTF-8.
+            if ((lead != 0xC2 && lead != 0xC3) || i + 1 == utf8.size()) return std::nullopt;
+            const auto next = static_cast<unsigned char>(utf8[++i]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            ch = ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
+        }
+        // ICCCM's STRING: Latin-1's graphic characters, space, tab and newline; no other controls.
+        const bool graphic = (ch >= 0x20 && ch < 0x7F) || ch >= 0xA0 || ch == '\t' || ch == '\n';
+        if (!graphic) return std::nullopt;
+        latin1 += static_cast<char>(ch);
+    }
+    return latin1;
+}
+
 void setTitle(xcb_connection_t* c, const Atoms& atoms, xcb_window_t window, std::string_view title) {
-    const auto length = static_cast<uint32_t>(title.size());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms._NET_WM_NAME, atoms.UTF8_STRING, 8, length,
-                        title.data());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length, title.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms._NET_WM_NAME, atoms.UTF8_STRING, 8,
+                        static_cast<uint32_t>(title.size()), title.data());
+    // WM_NAME is typed as what it holds. A title outside Latin-1 stays UTF-8, typed UTF8_STRING
+    // as most toolkits of today set it and as managers and switch lists read it; COMPOUND_TEXT
+    // would need an ISO 2022 encoder for each script, and its readers decode it less often.
+    const std::optional<std::string> latin1 = latin1Of(title);
+    const std::string_view value = latin1 ? std::string_view(*latin1) : title;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
+                        latin1 ? xcb_atom_t{XCB_ATOM_STRING} : atoms.UTF8_STRING, 8,
+                        static_cast<uint32_t>(value.size()), value.data());
 }
 
 void setFixedGeometryHints(xcb_connection_t* c, xcb_window_t window, const Rect& inner) {

@@ -6,6 +6,8 @@
 
 #include <xcb/xcb.h>
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace pm::x11 {
@@ -31,7 +33,11 @@ MotifHints motifHintsFor(ULONG frameFlags);
 // type, pid, title, and whether the task list shows it.
 void setFrameProperties(xcb_connection_t* c, const Atoms& atoms, xcb_window_t window, const WindowSpec& spec);
 
-// _NET_WM_NAME (UTF-8) and WM_NAME.
+// The UTF-8 `utf8` in ISO Latin-1 as WM_NAME's STRING holds it (its graphic characters, tab and
+// newline), or nullopt when it has another character or is not UTF-8.
+std::optional<std::string> latin1Of(std::string_view utf8);
+
+// _NET_WM_NAME (UTF-8) and WM_NAME: a STRING in Latin-1 when the title can be, else UTF8_STRING.
 void setTitle(xcb_connection_t* c, const Atoms& atoms, xcb_window_t window, std::string_view title);
 
 // WM_NORMAL_HINTS of a fixed-size frame whose client area is `inner`, placed by the program.

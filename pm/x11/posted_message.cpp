@@ -1,4 +1,4 @@
-// posted_message.cpp - the wire format of a posted message, read from a raw event.
+// posted_message.cpp - the wire format of a posted message, written and read in one place.
 #include "pm/x11/posted_message.h"
 
 #include <cstring>
@@ -14,6 +14,18 @@ std::optional<PostedMessage> decodePostedMessage(const xcb_generic_event_t& even
     std::memcpy(&m, &event, sizeof m);
     if (m.format != 32 || m.type != postMsgAtom) return std::nullopt;
     return PostedMessage{m.window, m.data.data32[0], m.data.data32[1], m.data.data32[2]};
+}
+
+xcb_client_message_event_t encodePostedMessage(const PostedMessage& message, xcb_atom_t postMsgAtom) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = message.window;
+    event.type = postMsgAtom;
+    event.data.data32[0] = message.msg;
+    event.data.data32[1] = message.mp1;
+    event.data.data32[2] = message.mp2;
+    return event;
 }
 
 }  // namespace pm::x11

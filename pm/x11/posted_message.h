@@ -1,4 +1,5 @@
-// posted_message.h - reading a message that another process posted to one of our windows.
+// posted_message.h - the wire format of a message posted between processes: written for a
+// window of another program, read from an event that another program sent to one of ours.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -23,5 +24,10 @@ struct PostedMessage {
 // interned (XCB_ATOM_NONE), carries none. Reads the event's 32 bytes on the wire only; whether
 // the window is ours and the message acceptable is for the caller to decide.
 std::optional<PostedMessage> decodePostedMessage(const xcb_generic_event_t& event, xcb_atom_t postMsgAtom);
+
+// The ClientMessage that carries `message` to its window: format 32, type `postMsgAtom`, the
+// message id and both parameters in the first three words, the last two words zero. It is sent
+// as it is (SendEvent, no propagation, event mask 0); the server sets the sent-by-a-client bit.
+xcb_client_message_event_t encodePostedMessage(const PostedMessage& message, xcb_atom_t postMsgAtom);
 
 }  // namespace pm::x11

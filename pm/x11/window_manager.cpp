@@ -1,8 +1,12 @@
 // window_manager.cpp - detecting an EWMH window manager and asking it about decorations.
 #include "pm/x11/window_manager.h"
 
+#include "pm/printable.h"
+#include "pm/x11/diagnostics.h"
+
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace pm::x11 {
 namespace {
@@ -33,6 +37,12 @@ ManagerWatch::Look ManagerWatch::request(xcb_connection_t* c, const Atoms& atoms
 }
 
 bool ManagerWatch::collect(xcb_connection_t* c, const Atoms& atoms, Look& look) {
+    const bool running = confirm(c, atoms, look);
+    if (debugging() && told_ != checkWindow_) tell(c, atoms);
+    return running;
+}
+
+bool ManagerWatch::confirm(xcb_connection_t* c, const Atoms& atoms, Look& look) {
     const xcb_window_t named = collectCheck(c, look.root);
     const xcb_window_t knownSays = look.known ? collectCheck(c, *look.known) : xcb_window_t{XCB_WINDOW_NONE};
     if (named != XCB_WINDOW_NONE && named == checkWindow_ && knownSays == checkWindow_) return true;
@@ -42,6 +52,24 @@ bool ManagerWatch::collect(xcb_connection_t* c, const Atoms& atoms, Look& look) 
     if (collectCheck(c, requestCheck(c, atoms, named)) != named) return false;
     checkWindow_ = named;
     return true;
+}
+
+void ManagerWatch::tell(xcb_connection_t* c, const Atoms& atoms) {
+    told_ = checkWindow_;
+    if (checkWindow_ == XCB_WINDOW_NONE) {
+        debugLine("window manager: none");
+        return;
+    }
+    // EWMH: the manager names itself in _NET_WM_NAME of its check window.
+    constexpr uint32_t kNameWords = 16;
+    auto r = reply<xcb_get_property_reply_t>(
+        c, xcb_get_property(c, 0, checkWindow_, atoms._NET_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kNameWords),
+        xcb_get_property_reply);
+    const int length = r && r->format == 8 ? xcb_get_property_value_length(r.get()) : 0;
+    const std::string name = length > 0 ? quotedBytes({static_cast<const char*>(xcb_get_property_value(r.get())),
+                                                       static_cast<size_t>(length)})
+                                        : std::string("with no name");
+    debugLine("window manager: %s (check window 0x%08x)", name.c_str(), checkWindow_);
 }
 
 std::optional<Extents> readFrameExtents(xcb_connection_t* c, const Atoms& atoms, xcb_window_t window) {

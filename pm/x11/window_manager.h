@@ -23,6 +23,8 @@ public:
     };
 
     Look request(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root) const;
+    // Whether a manager runs. When debugging, the manager seen is told in a line the first
+    // time and whenever it changes (by name, one more round trip then, or none).
     bool collect(xcb_connection_t* c, const Atoms& atoms, Look& look);
     bool running(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root) {
         Look look = request(c, atoms, root);
@@ -30,7 +32,11 @@ public:
     }
 
 private:
+    bool confirm(xcb_connection_t* c, const Atoms& atoms, Look& look);
+    void tell(xcb_connection_t* c, const Atoms& atoms);
+
     xcb_window_t checkWindow_ = XCB_WINDOW_NONE;  // confirmed alive by the last look
+    std::optional<xcb_window_t> told_;            // the check window last told of, once told
 };
 
 // The first window id of a WINDOW property, or none.

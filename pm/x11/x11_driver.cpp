@@ -1,14 +1,16 @@
 // x11_driver.cpp - native windows of the layer: creation, placement, state and painting.
 #include "pm/x11/x11_driver.h"
 
+#include "pm/x11/diagnostics.h"
 #include "pm/x11/frame_properties.h"
 #include "pm/x11/label_font.h"
 #include "pm/x11/painter.h"
+#include "pm/x11/posted_message.h"
+#include "pm/x11/process_teardown.h"
 #include "pm/x11/switch_list.h"
 #include "pm/x11/x_geometry.h"
 
 #include <cairo-xcb.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <bit>
@@ -93,6 +95,7 @@ X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string
         colormap_ = xcb_generate_id(connection_.get());
         xcb_create_colormap(connection_.get(), XCB_COLORMAP_ALLOC_NONE, colormap_, screen_->root, visual_->visual_id);
     }
+    displayOpened();
     atoms_ = internAtoms(connection_.get());
     // The first look at a manager costs one more round trip (its check window is confirmed):
     // taken here, while connecting, so that every switch-list query takes two at most.
@@ -386,26 +389,30 @@ void X11Driver::paint(HWND hwnd, const Look& look) {
 }
 
 bool X11Driver::postToForeign(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) {
-    if (!usable()) return false;
-    // The wire format of a posted message: see the README's "wire format".
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = hwnd;
-    event.type = atoms_._PM_POSTMSG;
-    event.data.data32[0] = msg;
-    event.data.data32[1] = mp1;
-    event.data.data32[2] = mp2;
-    xcb_connection_t* c = connection_.get();
-    const auto cookie = xcb_send_event_checked(c, 0, hwnd, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    ErrorPtr error{xcb_request_check(c, cookie)};
-    return !error && usable();
+    const char* failure = "the connection to the display is lost";  // why it was not delivered
+    if (usable()) {
+        const xcb_client_message_event_t event = encodePostedMessage({hwnd, msg, mp1, mp2}, atoms_._PM_POSTMSG);
+        xcb_connection_t* c = connection_.get();
+        const auto cookie =
+            xcb_send_event_checked(c, 0, hwnd, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        if (ErrorPtr error{xcb_request_check(c, cookie)})
+            failure = xErrorName(error->error_code);
+        else if (usable())
+            failure = nullptr;
+    }
+    debugLine("posted to window 0x%08x: message 0x%04x, mp1 0x%08x, mp2 0x%08x: %s%s", hwnd, msg, mp1, mp2,
+              failure ? "not delivered: " : "delivered", failure ? failure : "");
+    return !failure;
 }
 
 std::optional<std::vector<SwitchEntry>> X11Driver::switchList() {
     if (!usable()) return std::nullopt;
     auto listing = querySwitchList(connection_.get(), atoms_, screen_->root, manager_);
-    if (!listing || !usable()) return std::nullopt;
+    if (!listing || !usable()) {
+        debugLine("switch list: could not be read");
+        return std::nullopt;
+    }
+    debugLine("switch list: %zu windows, from %s", listing->entries.size(), nameOf(listing->source));
     return std::move(listing->entries);
 }
 
@@ -417,10 +424,7 @@ bool X11Driver::release() {
     labelFont_.reset();
     held_.clear();
     connection_.reset();
-    // The display is released once, as the program ends: give back what cairo and fontconfig
-    // keep for the whole process, so that a leak checker sees only real leaks.
-    cairo_debug_reset_static_data();
-    FcFini();
+    displayReleased();
     return clean;
 }
 

@@ -1,6 +1,7 @@
 // x11_events.cpp - waiting for the X server and handing its events to the core.
 #include "pm/x11/x11_driver.h"
 
+#include "pm/x11/diagnostics.h"
 #include "pm/x11/posted_message.h"
 
 #include <poll.h>
@@ -100,6 +101,7 @@ void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
     case 0:
         // An error of a request whose result nobody waited for (a window gone, a focus that
         // could not be given). It changes nothing the program relies on.
+        debugDroppedError(reinterpret_cast<const xcb_generic_error_t&>(event));
         break;
     case XCB_EXPOSE: {
         const auto& e = reinterpret_cast<const xcb_expose_event_t&>(event);

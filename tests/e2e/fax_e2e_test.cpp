@@ -1,6 +1,6 @@
 // The utility and the stand-in fax application as real processes on Xvfb with openbox.
-#include "tests/support/child_process.h"
-#include "tests/support/xserver.h"
+#include "tools/xdesktop/child_process.h"
+#include "tools/xdesktop/xserver.h"
 
 #include <gtest/gtest.h>
 

@@ -18,12 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace xtest;
 
-xcb_window_t parentOf(XServer& server, xcb_window_t window) {
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree{
-        xcb_query_tree_reply(server.connection(), xcb_query_tree(server.connection(), window), nullptr), &std::free};
-    return tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
-}
-
 // Long enough for the utility to make at least one search: the first comes 500 ms after
 // start-up, the next ones about a second apart.
 constexpr auto kOneSearch = 1200ms;
@@ -42,7 +36,7 @@ TEST_P(ManagerRestart, TheFaxWindowIsStillFound) {
     ASSERT_TRUE(xtest::waitUntil(
         [&] {
             const auto frame = server.findWindow(kUtilityTitle);
-            return frame && parentOf(server, *frame) == server.root() && server.viewable(*frame);
+            return frame && server.parent(*frame) == server.root() && server.viewable(*frame);
         },
         10s))
         << "the utility's window did not come back to the root";
@@ -61,11 +55,11 @@ TEST_P(ManagerRestart, TheFaxWindowIsStillFound) {
         // Framed by the new manager, the fax window is no child of the root: only the
         // manager's list can name it.
         ASSERT_TRUE(xtest::waitManaged(server, {fax}));
-        ASSERT_NE(parentOf(server, fax), server.root());
+        ASSERT_NE(server.parent(fax), server.root());
     } else {
         // The stale list does not name it: only the root's titled children can.
         server.sync();
-        ASSERT_EQ(parentOf(server, fax), server.root());
+        ASSERT_EQ(server.parent(fax), server.root());
     }
     expectTriggered(server, utility, fax);
     EXPECT_EQ(utility.said(), "");

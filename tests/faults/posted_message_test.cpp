@@ -1,4 +1,4 @@
-// posted_message_test.cpp - reading the wire format of a posted message from raw events.
+// posted_message_test.cpp - the wire format of a posted message: written, and read from raw events.
 #include "pm/x11/posted_message.h"
 
 #include <gtest/gtest.h>
@@ -6,10 +6,12 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 using pm::x11::decodePostedMessage;
+using pm::x11::encodePostedMessage;
 using pm::x11::PostedMessage;
 
 constexpr xcb_atom_t kPostMsg = 0x1F0;
@@ -53,6 +55,36 @@ TEST(PostedMessage, AServerGeneratedClientMessageCountsAsWell) {
     e.response_type = XCB_CLIENT_MESSAGE;
     EXPECT_EQ(decode(e), (PostedMessage{0x400001, 0x29, 0, 0}));
 }
+
+// Written messages, as plain 32-bit words in the server's byte order, and read back whole.
+class WrittenMessage : public testing::TestWithParam<PostedMessage> {};
+
+TEST_P(WrittenMessage, HasTheWireLayoutAndReadsBackTheSame) {
+    const PostedMessage& m = GetParam();
+    const xcb_client_message_event_t e = encodePostedMessage(m, kPostMsg);
+    uint8_t bytes[32];
+    std::memcpy(bytes, &e, sizeof bytes);
+    uint32_t words[8];
+    std::memcpy(words, bytes, sizeof words);
+    EXPECT_EQ(bytes[0], XCB_CLIENT_MESSAGE);
+    EXPECT_EQ(bytes[1], 32);  // format
+    EXPECT_EQ((std::vector<uint32_t>(words + 1, words + 8)),
+              (std::vector<uint32_t>{m.window, kPostMsg, m.msg, m.mp1, m.mp2, 0, 0}));
+    EXPECT_EQ(decode(e), m);
+    // As the receiver gets it: the server marks a sent event and numbers it.
+    auto delivered = e;
+    delivered.response_type |= kSentByAClient;
+    delivered.sequence = 0xBEEF;
+    EXPECT_EQ(decode(delivered), m);
+    EXPECT_EQ(decode(e, kPostMsg + 1), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WrittenMessage,
+                         testing::Values(PostedMessage{0x400001, 0x20, 119, 0x00010002},
+                                         PostedMessage{0x400001, 0x21, 0x8002, 0},
+                                         PostedMessage{0, 0, 0, 0},
+                                         PostedMessage{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+                                         PostedMessage{0x1, 0x80000000, 0x7FFFFFFF, 0x80000001}));
 
 struct NotAPost {
     const char* name;

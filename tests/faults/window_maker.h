@@ -2,7 +2,7 @@
 // utility, by the thousand and with any properties.
 #pragma once
 
-#include "tests/support/xserver.h"
+#include "tools/xdesktop/xserver.h"
 
 #include <xcb/xcb.h>
 

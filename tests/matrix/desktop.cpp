@@ -2,8 +2,8 @@
 // window manager takes new windows.
 #include "tests/matrix/desktop.h"
 
-#include "tests/support/child_process.h"
-#include "tests/support/xserver.h"
+#include "tools/xdesktop/child_process.h"
+#include "tools/xdesktop/xserver.h"
 
 #include <fcntl.h>
 #include <grp.h>

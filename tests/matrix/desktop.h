@@ -2,7 +2,7 @@
 // Wayland compositor with its XWayland, started on a free display and stopped with the test.
 #pragma once
 
-#include "tests/support/xserver.h"
+#include "tools/xdesktop/xserver.h"
 
 #include <sys/types.h>
 

@@ -1,8 +1,8 @@
 // The utility and the fax stand-in as real processes under each desktop of the matrix, looked at
 // from the X server's side as a user would see them; and Alt+c under several keyboard layouts.
 #include "tests/matrix/desktop.h"
-#include "tests/support/child_process.h"
-#include "tests/support/xserver.h"
+#include "tools/xdesktop/child_process.h"
+#include "tools/xdesktop/xserver.h"
 
 #include <gtest/gtest.h>
 // xcb's XKB header names a structure member `explicit`, a C++ keyword.

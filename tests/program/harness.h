@@ -3,28 +3,19 @@
 
 #include "pm/pm.h"
 #include "pm/sim/desktop.h"
+#include "tests/support/vesk2_under_test.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-// The utility, compiled with its entry point renamed.
-int vesk2Main(int argc, char* argv[], char* envp[]);
-extern HAB hab;
-extern HWND hwndClient;
-extern ULONG ulTimerId;
-void sendAutoReceive(void);
-MRESULT EXPENTRY vesk2WindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 namespace vesk2test {
 
 using pm::sim::Event;
 using Kind = pm::sim::Event::Kind;
 
-constexpr ULONG kMainWindowId = 256;
-constexpr ULONG kCancelId = 257;
-constexpr ULONG kTimerId = 258;
 constexpr const char* kFaxTitle = "Orvalent - Fax Window";
 
 inline int runUtility(pm::sim::Desktop& desktop, std::vector<std::string> args = {"vesk2"}) {

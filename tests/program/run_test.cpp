@@ -33,21 +33,25 @@ TEST_F(UtilityRun, FindsTheFaxWindowAndTriggersItOnce) {
     ASSERT_EQ(runUtility(desktop), 1) << journalText(desktop);
 
     // The window: 240 x 80 against the top-left corner, shown and activated.
-    const HWND frame = created(kMainWindowId).hwnd;
-    const auto placed = events(Kind::Placed);
-    const auto framePlaced = std::find_if(placed.begin(), placed.end(), [&](const Event& e) { return e.hwnd == frame; });
-    ASSERT_NE(framePlaced, placed.end());
+    const HWND frame = created(ID_MAINWND).hwnd;
+    const auto& journal = desktop.journal();
+    const auto framePlaced = std::find_if(journal.begin(), journal.end(),
+                                          [&](const Event& e) { return e.kind == Kind::Placed && e.hwnd == frame; });
+    ASSERT_NE(framePlaced, journal.end());
     EXPECT_EQ(framePlaced->rect, (pm::Rect{0, 0, 240, 80}));
     EXPECT_EQ(framePlaced->platform, (pm::Rect{0, 688, 240, 80}));
     EXPECT_EQ(events(Kind::Shown).front().hwnd, frame);
     EXPECT_EQ(events(Kind::Activated).front().hwnd, frame);
-    EXPECT_EQ(created(kMainWindowId).text, "Orvalent Auto Receive");
+    EXPECT_EQ(created(ID_MAINWND).text, "Orvalent Auto Receive");
 
     // The Cancel button, made after the window was placed, where the client area puts it.
-    const Event& cancel = created(kCancelId);
+    const Event& cancel = created(ID_CANCEL);
     EXPECT_EQ(cancel.text, "~Cancel");
     EXPECT_EQ(cancel.platform, (pm::Rect{65, 9, 100, 30}));
-    EXPECT_GT(&cancel, &*framePlaced);
+    const auto cancelCreated = std::find_if(journal.begin(), journal.end(), [](const Event& e) {
+        return e.kind == Kind::Created && e.a == ID_CANCEL;
+    });
+    EXPECT_GT(cancelCreated - journal.begin(), framePlaced - journal.begin()) << journalText(desktop);
 
     // First search at 500 ms, each later one 1000 ms after the previous one ended.
     EXPECT_EQ(times(events(Kind::SwitchListRead)), (std::vector<uint64_t>{507, 1514, 2521, 3528}));
@@ -57,7 +61,7 @@ TEST_F(UtilityRun, FindsTheFaxWindowAndTriggersItOnce) {
     const HWND client = created(FID_CLIENT).hwnd;
     for (const auto& a : armed) {
         EXPECT_EQ(a.hwnd, client);
-        EXPECT_EQ(a.a, kTimerId);
+        EXPECT_EQ(a.a, ID_TIMER);
     }
     EXPECT_EQ(times(armed), (std::vector<uint64_t>{0, 507, 1514, 2521}));
     EXPECT_TRUE(std::all_of(armed.begin() + 1, armed.end(), [](const Event& e) { return e.b == 1000; }));
@@ -77,7 +81,7 @@ TEST_F(UtilityRun, FindsTheFaxWindowAndTriggersItOnce) {
     EXPECT_EQ(trigger[1].kind, Kind::PostedAway);
     EXPECT_EQ(trigger[1].hwnd, fax);
     EXPECT_EQ((std::vector<ULONG>{trigger[1].a, trigger[1].b, trigger[1].c}),
-              (std::vector<ULONG>{WM_COMMAND, 119, 0x00010002}));
+              (std::vector<ULONG>{WM_COMMAND, IDM_AUTORECEIVE, 0x00010002}));
     EXPECT_EQ(trigger[2].kind, Kind::PostedAway);
     EXPECT_EQ(trigger[2].hwnd, fax);
     EXPECT_EQ((std::vector<ULONG>{trigger[2].a, trigger[2].b, trigger[2].c}),
@@ -114,11 +118,11 @@ struct CancelCase {
 };
 
 const CancelCase kCancelRoutes[] = {
-    {"button", [](pm::sim::Desktop& d, uint64_t t) { d.clickAt(t, kCancelId); }},
+    {"button", [](pm::sim::Desktop& d, uint64_t t) { d.clickAt(t, ID_CANCEL); }},
     {"alt_c", [](pm::sim::Desktop& d, uint64_t t) { d.keyAt(t, 'c', pm::kAlt); }},
     {"alt_shift_C", [](pm::sim::Desktop& d, uint64_t t) { d.keyAt(t, 'C', pm::kAlt | pm::kShift); }},
-    {"posted_257", [](pm::sim::Desktop& d, uint64_t t) { d.postAt(t, FID_CLIENT, WM_COMMAND, 257, 0); }},
-    {"posted_257_high_bits", [](pm::sim::Desktop& d, uint64_t t) { d.postAt(t, FID_CLIENT, WM_COMMAND, 0xABCD0101, 7); }},
+    {"posted_257", [](pm::sim::Desktop& d, uint64_t t) { d.postAt(t, FID_CLIENT, WM_COMMAND, ID_CANCEL, 0); }},
+    {"posted_257_high_bits", [](pm::sim::Desktop& d, uint64_t t) { d.postAt(t, FID_CLIENT, WM_COMMAND, 0xABCD0000 | ID_CANCEL, 7); }},
     {"close_request", [](pm::sim::Desktop& d, uint64_t t) { d.closeAt(t); }},
 };
 
@@ -156,27 +160,66 @@ TEST_F(UtilityRun, KeysThatAreNotTheAcceleratorsDoNotCancel) {
     desktop.keyAt(200, 'c', 0);
     desktop.keyAt(300, 'c', pm::kAlt | pm::kControl);
     desktop.keyAt(400, 'x', pm::kAlt);
-    desktop.postAt(600, FID_CLIENT, WM_COMMAND, 0x01010000, 0);  // 257 in the high half only
-    desktop.postAt(700, FID_CLIENT, WM_COMMAND, 119, 0);
+    desktop.postAt(600, FID_CLIENT, WM_COMMAND, ID_CANCEL << 16, 0);  // Cancel in the high half only
+    desktop.postAt(700, FID_CLIENT, WM_COMMAND, IDM_AUTORECEIVE, 0);
     desktop.addEntryAt(1200, kFaxTitle);
     ASSERT_EQ(runUtility(desktop), 1);
     EXPECT_EQ(times(events(Kind::SwitchListRead)), (std::vector<uint64_t>{500, 1500}));
     EXPECT_EQ(events(Kind::PostedAway).size(), 2u);
 }
 
-TEST_F(UtilityRun, DisabledCancelTakesNoClick) {
-    // Once the fax window is found the button is disabled; a click at that moment does nothing.
+// Once the fax window is found the search disables Cancel, then posts to the fax window and
+// quits. Input that arrives while the fax program takes the first post reaches the queue
+// before the quit, so it is dispatched to a disabled button, which must take no click from it.
+struct LateClick {
+    const char* name;
+    bool pressedBefore;  // held since before the search (only the release comes late)
+};
+
+void PrintTo(const LateClick& click, std::ostream* os) { *os << click.name; }
+
+class DisabledCancel : public UtilityRun, public testing::WithParamInterface<LateClick> {};
+
+TEST_P(DisabledCancel, TakesNoClick) {
+    const LateClick& click = GetParam();
     desktop.addEntry(kFaxTitle);
-    desktop.at(500, [](pm::sim::Desktop& d) { d.clickAt(d.now(), kCancelId); });
-    ASSERT_EQ(runUtility(desktop), 1);
+    if (click.pressedBefore) desktop.pointerAt(200, ID_CANCEL, true, 50, 15);
+    desktop.onPostedAway = [&click](pm::sim::Desktop& d, const Event& post) {
+        if (post.a != WM_COMMAND) return;
+        if (!click.pressedBefore) d.pointerAt(d.now(), ID_CANCEL, true, 50, 15);
+        d.pointerAt(d.now(), ID_CANCEL, false, 50, 15);
+    };
+    ASSERT_EQ(runUtility(desktop), 1) << journalText(desktop);
+
+    const HWND button = created(ID_CANCEL).hwnd;
+    const auto& journal = desktop.journal();
+    const auto disabled = std::find_if(journal.begin(), journal.end(), [&](const Event& e) {
+        return e.kind == Kind::Disabled && e.hwnd == button;
+    });
+    const auto release = std::find_if(journal.begin(), journal.end(), [&](const Event& e) {
+        return e.kind == Kind::Posted && e.hwnd == button && e.a == WM_BUTTON1UP;
+    });
+    // The release reached the button after the search had disabled it.
+    ASSERT_NE(disabled, journal.end());
+    ASSERT_NE(release, journal.end()) << journalText(desktop);
+    EXPECT_GT(release - journal.begin(), disabled - journal.begin());
+    // The button told nobody: the only command the program posted itself is none, and the
+    // trigger went through whole.
     const auto posted = events(Kind::Posted);
-    const auto quits = std::count_if(posted.begin(), posted.end(), [](const Event& e) { return e.a == WM_QUIT; });
-    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(std::none_of(posted.begin(), posted.end(), [](const Event& e) { return e.a == WM_COMMAND; }))
+        << journalText(desktop);
+    EXPECT_EQ(std::count_if(posted.begin(), posted.end(), [](const Event& e) { return e.a == WM_QUIT; }), 1);
+    EXPECT_EQ(events(Kind::PostedAway).size(), 2u);
 }
 
+INSTANTIATE_TEST_SUITE_P(Clicks, DisabledCancel,
+                         testing::Values(LateClick{"pressed_and_released", false},
+                                         LateClick{"released_after_a_press_before", true}),
+                         [](const testing::TestParamInfo<LateClick>& param) { return std::string(param.param.name); });
+
 TEST_F(UtilityRun, ButtonReleasedOutsideIsNoClick) {
-    desktop.pointerAt(200, kCancelId, true, 50, 15);
-    desktop.pointerAt(250, kCancelId, false, 150, 15);  // released beside the button
+    desktop.pointerAt(200, ID_CANCEL, true, 50, 15);
+    desktop.pointerAt(250, ID_CANCEL, false, 150, 15);  // released beside the button
     desktop.addEntryAt(800, kFaxTitle);
     ASSERT_EQ(runUtility(desktop), 1);
     EXPECT_EQ(events(Kind::PostedAway).size(), 2u);  // it waited on and found the fax window
@@ -246,11 +289,11 @@ TEST_P(WindowPlacement, FrameAndButtonWhereTheFormulaPutsThem) {
     desktop.keyAt(100, 'c', pm::kAlt);
     ASSERT_EQ(runUtility(desktop), 1);
     const auto placed = events(Kind::Placed);
-    const HWND frame = created(kMainWindowId).hwnd;
+    const HWND frame = created(ID_MAINWND).hwnd;
     const auto it = std::find_if(placed.begin(), placed.end(), [&](const Event& e) { return e.hwnd == frame; });
     ASSERT_NE(it, placed.end());
     EXPECT_EQ(it->platform, p.frame);
-    EXPECT_EQ(created(kCancelId).platform, p.button);
+    EXPECT_EQ(created(ID_CANCEL).platform, p.button);
 }
 
 INSTANTIATE_TEST_SUITE_P(

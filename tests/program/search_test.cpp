@@ -2,6 +2,9 @@
 // switch-list query itself, so that the utility sees exactly the bytes and the
 // count a test lays out, however malformed.
 #include "harness.h"
+#include "tests/support/near_miss_titles.h"
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -52,40 +55,32 @@ ULONG EXPENTRY WinQuerySwitchList(HAB habArg, PSWBLOCK pswblk, ULONG usDataLengt
 
 namespace {
 
-// The utility's windows and globals set up as its start-up leaves them, without the loop.
+// The utility run whole, its own start-up included: its first search, 500 ms after start-up,
+// reads the crafted list. A run that waits on after it is ended by a close request at 600 ms.
 class Search : public testing::Test {
 protected:
     pm::sim::Desktop desktop;
     CraftedList list;
-    HMQ hmq = NULLHANDLE;
-    HWND frame = NULLHANDLE;
-    HWND cancel = NULLHANDLE;
 
-    void SetUp() override {
-        crafted = &list;
-        pm::useDriver(desktop.connect());
-        hab = WinInitialize(0);
-        hmq = WinCreateMsgQueue(hab, 0);
-        WinRegisterClass(hab, "vesk2Window", vesk2WindowProc, 0, 0);
-        ULONG flags = FCF_TITLEBAR | FCF_DLGBORDER | FCF_TASKLIST;
-        frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "vesk2Window", "Orvalent Auto Receive", 0, NULLHANDLE,
-                                   kMainWindowId, &hwndClient);
-        cancel = WinCreateWindow(hwndClient, WC_BUTTON, "~Cancel", WS_VISIBLE, 65, 9, 100, 30, hwndClient, HWND_TOP,
-                                 kCancelId, nullptr, nullptr);
-        ASSERT_NE(cancel, NULLHANDLE);
-        ulTimerId = 4711;  // whatever the previous arming returned
-    }
-    void TearDown() override {
-        WinDestroyWindow(frame);
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
-        crafted = nullptr;
-    }
+    void SetUp() override { crafted = &list; }
+    void TearDown() override { crafted = nullptr; }
 
+    void runFirstSearch() {
+        desktop.closeAt(600);
+        ASSERT_EQ(runUtility(desktop), 1) << journalText(desktop);
+        ASSERT_EQ(list.queries, 1);
+    }
     std::vector<Event> away() const { return desktop.journal(Kind::PostedAway); }
-    bool quitQueued() {
-        QMSG qmsg;
-        return WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0) == FALSE && qmsg.msg == WM_QUIT && qmsg.hwnd == hwndClient;
+    // What the search did: the events of a kind at its time.
+    std::vector<Event> bySearch(Kind kind) const {
+        std::vector<Event> out;
+        for (const Event& e : desktop.journal(kind))
+            if (e.time == 500) out.push_back(e);
+        return out;
+    }
+    bool quitPostedBySearch() const {
+        const auto posted = bySearch(Kind::Posted);
+        return std::any_of(posted.begin(), posted.end(), [](const Event& e) { return e.a == WM_QUIT; });
     }
     void expectTriggered(HWND target) {
         ASSERT_EQ(away().size(), 2u) << journalText(desktop);
@@ -93,70 +88,60 @@ protected:
         EXPECT_EQ(away()[0].a, ULONG{WM_COMMAND});
         EXPECT_EQ(away()[1].hwnd, target);
         EXPECT_EQ(away()[1].a, ULONG{WM_SYSCOMMAND});
-        EXPECT_FALSE(WinIsWindowEnabled(cancel));
-        EXPECT_TRUE(desktop.journal(Kind::TimerArmed).empty());
-        EXPECT_EQ(ulTimerId, 4711u);
-        EXPECT_TRUE(quitQueued());
+        const auto disabled = bySearch(Kind::Disabled);
+        ASSERT_EQ(disabled.size(), 1u);
+        const auto made = desktop.journal(Kind::Created);
+        const auto button = std::find_if(made.begin(), made.end(), [](const Event& e) { return e.a == ID_CANCEL; });
+        ASSERT_NE(button, made.end());
+        EXPECT_EQ(disabled[0].hwnd, button->hwnd);
+        EXPECT_TRUE(bySearch(Kind::TimerArmed).empty());
+        EXPECT_TRUE(quitPostedBySearch());
     }
     void expectWaitingOn() {
         EXPECT_TRUE(away().empty()) << journalText(desktop);
-        EXPECT_TRUE(WinIsWindowEnabled(cancel));
-        const auto armed = desktop.journal(Kind::TimerArmed);
+        EXPECT_TRUE(bySearch(Kind::Disabled).empty());
+        const auto armed = bySearch(Kind::TimerArmed);
         ASSERT_EQ(armed.size(), 1u);
         EXPECT_EQ(armed[0].hwnd, hwndClient);
-        EXPECT_EQ(armed[0].a, kTimerId);
+        EXPECT_EQ(armed[0].a, ID_TIMER);
         EXPECT_EQ(armed[0].b, 1000u);
-        EXPECT_EQ(ulTimerId, kTimerId);
+        EXPECT_EQ(ulTimerId, ID_TIMER);
+        EXPECT_FALSE(quitPostedBySearch());
     }
 };
 
 TEST_F(Search, AsksForTheWholeBufferWithoutAnAnchorBlock) {
     list.fill(3);
-    sendAutoReceive();
-    EXPECT_EQ(list.queries, 1);
+    runFirstSearch();
     EXPECT_EQ(list.habSeen, NULLHANDLE);
     EXPECT_EQ(list.lengthSeen, 10000u);
 }
 
-struct TitleCase {
-    const char* name;
-    std::string title;
-    bool matches;
-};
-
-class Titles : public Search, public testing::WithParamInterface<TitleCase> {};
-
-TEST_P(Titles, OnlyTheExactTitleMatches) {
+TEST_F(Search, TheExactTitleMatches) {
     list.fill(5);
-    list.setTitle(2, GetParam().title);
-    sendAutoReceive();
-    if (GetParam().matches)
-        expectTriggered(CraftedList::windowOf(2));
-    else
-        expectWaitingOn();
+    list.setTitle(2, kFaxTitle);
+    runFirstSearch();
+    expectTriggered(CraftedList::windowOf(2));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Titles,
-    testing::Values(TitleCase{"exact", "Orvalent - Fax Window", true},
-                    TitleCase{"lower_case", "orvalent - fax window", false},
-                    TitleCase{"upper_case", "ORVALENT - FAX WINDOW", false},
-                    TitleCase{"leading_blank", " Orvalent - Fax Window", false},
-                    TitleCase{"trailing_blank", "Orvalent - Fax Window ", false},
-                    TitleCase{"prefix", "Orvalent - Fax", false},
-                    TitleCase{"longer", "Orvalent - Fax Window 2", false},
-                    TitleCase{"contains", "[Orvalent - Fax Window]", false},
-                    TitleCase{"en_dash", "Orvalent \xE2\x80\x93 Fax Window", false},
-                    TitleCase{"own_window", "Orvalent Auto Receive", false},
-                    TitleCase{"empty", "", false}),
-    [](const testing::TestParamInfo<TitleCase>& param) { return std::string(param.param.name); });
+class NearMisses : public Search, public testing::WithParamInterface<NearMiss> {};
+
+TEST_P(NearMisses, DoNotMatch) {
+    list.fill(5);
+    list.setTitle(2, GetParam().title);
+    runFirstSearch();
+    expectWaitingOn();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NearMisses, testing::ValuesIn(kNearMisses),
+                         [](const testing::TestParamInfo<NearMiss>& param) { return std::string(param.param.name); });
 
 TEST_F(Search, TitleFieldWithoutNulIsComparedWithinItsBounds) {
     list.fill(3);
     std::memset(list.entry(1).swctl.szSwtitle, 'O', 64);
     std::memcpy(list.entry(2).swctl.szSwtitle, "Orvalent - Fax Window", 21);
     std::memset(list.entry(2).swctl.szSwtitle + 21, 'x', 43);  // the target, then no NUL at all
-    sendAutoReceive();
+    runFirstSearch();
     expectWaitingOn();
 }
 
@@ -165,7 +150,7 @@ TEST_F(Search, HiddenAndUnjumpableEntriesAreSearchedToo) {
     list.setTitle(1, kFaxTitle);
     list.entry(1).swctl.uchVisibility = SWL_INVISIBLE;
     list.entry(1).swctl.fbJump = SWL_NOTJUMPABLE;
-    sendAutoReceive();
+    runFirstSearch();
     expectTriggered(CraftedList::windowOf(1));
 }
 
@@ -173,7 +158,7 @@ TEST_F(Search, TheHighestMatchingIndexIsTaken) {
     list.fill(10);
     list.setTitle(3, kFaxTitle);
     list.setTitle(7, kFaxTitle);
-    sendAutoReceive();
+    runFirstSearch();
     expectTriggered(CraftedList::windowOf(7));
 }
 
@@ -183,20 +168,20 @@ TEST_F(Search, PostsGoToTheMatchingEntrysOwnWindow) {
     list.entry(0).swctl.hwnd = 0x111;
     list.entry(1).swctl.hwnd = 0x222;
     list.entry(2).swctl.hwnd = 0x333;
-    sendAutoReceive();
+    runFirstSearch();
     expectTriggered(0x222);
 }
 
 TEST_F(Search, SingleEntryAtIndexZeroIsFound) {
     list.fill(1);
     list.setTitle(0, kFaxTitle);
-    sendAutoReceive();
+    runFirstSearch();
     expectTriggered(CraftedList::windowOf(0));
 }
 
 TEST_F(Search, EmptyListWaitsOn) {
     list.fill(0);
-    sendAutoReceive();
+    runFirstSearch();
     expectWaitingOn();
 }
 
@@ -207,7 +192,7 @@ TEST_P(HugeCounts, NoEntryBeyondTheBufferIsRead) {
     list.fill(99);
     list.count = GetParam();
     list.setTitle(98, kFaxTitle);
-    sendAutoReceive();
+    runFirstSearch();
     expectTriggered(CraftedList::windowOf(98));
 }
 
@@ -217,10 +202,10 @@ TEST_F(Search, FailedPostStillEndsTheProgram) {
     // The windows of the crafted list are unknown to the desktop: both posts fail.
     list.fill(2);
     list.setTitle(1, kFaxTitle);
-    sendAutoReceive();
+    runFirstSearch();
     ASSERT_EQ(away().size(), 2u);
     EXPECT_EQ(away()[0].text, "no such window");
-    EXPECT_TRUE(quitQueued());
+    EXPECT_TRUE(quitPostedBySearch());
 }
 
 }  // namespace

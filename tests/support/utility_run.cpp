@@ -2,6 +2,8 @@
 // fax window.
 #include "tests/support/utility_run.h"
 
+#include "vesk2.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,15 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint32_t kCommand = 0x20, kSysCommand = 0x21;
-constexpr uint32_t kAutoReceive = 119, kFromMenuWithPointer = 0x00010002, kMinimize = 0x8002;
-
-std::vector<xcb_window_t> childrenOf(XServer& server, xcb_window_t window) {
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree{
-        xcb_query_tree_reply(server.connection(), xcb_query_tree(server.connection(), window), nullptr), &std::free};
-    if (!tree) return {};
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    return {children, children + xcb_query_tree_children_length(tree.get())};
-}
+constexpr uint32_t kAutoReceive = IDM_AUTORECEIVE, kFromMenuWithPointer = 0x00010002, kMinimize = 0x8002;
 
 // The program to start and its arguments: the utility itself, or the wrapper running it.
 std::string programOf(const std::vector<std::string>& wrapper) { return wrapper.empty() ? VESK2_PATH : wrapper.front(); }
@@ -47,8 +41,8 @@ void Utility::waitShown(std::chrono::milliseconds timeout) {
     // The frame's client window holds one child: the Cancel button.
     const auto buttonShown = [&] {
         if (!process_.running()) return false;
-        for (xcb_window_t client : childrenOf(server_, frame_)) {
-            const auto buttons = childrenOf(server_, client);
+        for (xcb_window_t client : server_.children(frame_)) {
+            const auto buttons = server_.children(client);
             if (buttons.size() == 1 && server_.viewable(buttons.front())) {
                 button_ = buttons.front();
                 return true;
@@ -68,7 +62,7 @@ bool Utility::hasFocus() {
     const auto focus = server_.focus();
     if (!focus) return false;
     if (*focus == frame_) return true;
-    for (xcb_window_t client : childrenOf(server_, frame_))
+    for (xcb_window_t client : server_.children(frame_))
         if (*focus == client) return true;
     return false;
 }

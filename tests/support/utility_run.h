@@ -5,9 +5,9 @@
 // with that definition of its own.
 #pragma once
 
-#include "tests/support/child_process.h"
+#include "tools/xdesktop/child_process.h"
 #include "tests/support/manager.h"
-#include "tests/support/xserver.h"
+#include "tools/xdesktop/xserver.h"
 
 #include <xcb/xcb.h>
 

@@ -3,7 +3,7 @@
 
 #include "pm/x11/x11_driver.h"
 #include "tests/support/manager.h"
-#include "tests/support/xserver.h"
+#include "tools/xdesktop/xserver.h"
 #include "tests/x11/event_recorder.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,9 @@
 
 namespace xtest {
 
-// The utility's frame flags: title bar, dialog border, task list, icon, accelerators, hide button.
-inline constexpr ULONG kUtilityFrameFlags = 0x0100C901;
+// The utility's frame flags.
+inline constexpr ULONG kUtilityFrameFlags =
+    FCF_TITLEBAR | FCF_DLGBORDER | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE | FCF_HIDEBUTTON;
 
 inline pm::WindowSpec windowSpec(HWND parent, pm::WidgetKind kind, ULONG id, std::string text, pm::Rect rect,
                                  bool visible, ULONG frameFlags = 0) {

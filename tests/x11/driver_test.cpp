@@ -1,7 +1,8 @@
 // driver_test.cpp - frames on a real X server: placement, what the window manager is told,
 // minimising, icons, and the failures of the display itself.
+#include "pm/printable.h"
 #include "pm/x11/frame_properties.h"
-#include "tests/support/child_process.h"
+#include "tools/xdesktop/child_process.h"
 #include "tests/x11/driver_fixture.h"
 
 #include <unistd.h>
@@ -67,7 +68,7 @@ TEST_P(FrameTest, TellsTheWindowManagerWhatTheFrameIs) {
     EXPECT_EQ(std::string(wmName->begin(), wmName->end()), "Orvalent Auto Receive");
     const auto wmClass = server_.property(t.frame, "WM_CLASS");
     ASSERT_TRUE(wmClass);
-    EXPECT_EQ(std::string(wmClass->begin(), wmClass->end()), std::string("xtestmod\0XTESTMOD\0", 18));
+    EXPECT_EQ(std::string(wmClass->begin(), wmClass->end()), std::string("pmtest\0PMTEST\0", 14));
     const auto protocols = server_.property32(t.frame, "WM_PROTOCOLS");
     EXPECT_NE(std::ranges::find(protocols, server_.atom("WM_DELETE_WINDOW")), protocols.end());
     EXPECT_EQ(server_.property32(t.frame, "_NET_WM_WINDOW_TYPE"),
@@ -89,6 +90,40 @@ TEST_P(FrameTest, TellsTheWindowManagerWhatTheFrameIs) {
     EXPECT_EQ((std::vector<uint32_t>{hints[5], hints[6], hints[7], hints[8]}),
               (std::vector<uint32_t>{width, height, width, height}));
     EXPECT_EQ(hints[17], uint32_t{XCB_GRAVITY_NORTH_WEST});
+}
+
+// WM_NAME typed as what it holds: Latin-1 bytes in a STRING when the title fits Latin-1, else
+// the UTF-8 bytes in a UTF8_STRING; _NET_WM_NAME is always the UTF-8 title.
+struct TitleCase {
+    const char* title;  // UTF-8
+    const char* wmNameType;
+    const char* wmName;  // the bytes WM_NAME holds
+};
+
+const TitleCase kTitleCases[] = {
+    {"Orvalent Auto Receive", "STRING", "Orvalent Auto Receive"},
+    {"R\xC3\xA9" "ception \xC3\xA0 l'\xC3\xA9tage \xC3\xBF", "STRING", "R\xE9" "ception \xE0 l'\xE9tage \xFF"},
+    {"\xD0\x9F\xD1\x80\xD0\xB8\xD1\x91\xD0\xBC", "UTF8_STRING",  // Cyrillic
+     "\xD0\x9F\xD1\x80\xD0\xB8\xD1\x91\xD0\xBC"},
+    {"Caf\xC3\xA9 \xE2\x82\xAC", "UTF8_STRING", "Caf\xC3\xA9 \xE2\x82\xAC"},  // the euro sign is not Latin-1
+    {"C1 \xC2\x85 control", "UTF8_STRING", "C1 \xC2\x85 control"},              // nor in STRING
+    {"not UTF-8 \xE9", "UTF8_STRING", "not UTF-8 \xE9"},
+};
+
+TEST_P(FrameTest, WmNameIsTypedAsWhatItHolds) {
+    for (const TitleCase& c : kTitleCases) {
+        SCOPED_TRACE(pm::quotedBytes(c.title));
+        const TestFrame t = createFrame({0, 0, 240, 80}, c.title);
+        // The driver's connection is not the test's: wait until the server holds the title.
+        ASSERT_TRUE(pump([&] { return server_.propertyType(t.frame, "WM_NAME") != XCB_ATOM_NONE; }));
+        EXPECT_EQ(server_.propertyType(t.frame, "WM_NAME"), server_.atom(c.wmNameType));
+        const auto wmName = server_.property(t.frame, "WM_NAME");
+        ASSERT_TRUE(wmName);
+        EXPECT_EQ(pm::quotedBytes(std::string(wmName->begin(), wmName->end())), pm::quotedBytes(c.wmName));
+        EXPECT_EQ(server_.propertyType(t.frame, "_NET_WM_NAME"), server_.atom("UTF8_STRING"));
+        EXPECT_EQ(server_.title(t.frame), c.title);
+        driver_->destroyWindow(t.frame);
+    }
 }
 
 TEST_P(FrameTest, MinimiseIconifiesOrHides) {

@@ -1,11 +1,14 @@
 // vesk2_test.cpp - the utility as a real process on a real X server: its window, the ways to
 // cancel it, finding and driving the fax window of another program, and the display's failures.
+#include "tests/support/near_miss_titles.h"
 #include "tests/support/utility_run.h"
 
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -93,24 +96,20 @@ TEST_P(UtilityTest, FaxWindowOfAnotherProgramGetsTheTwoMessagesInOrder) {
     expectTriggered(server_, utility, fax.id());
 }
 
-TEST_P(UtilityTest, NearMissTitlesNeverTrigger) {
-    const char* nearMisses[] = {"orvalent - fax window", "ORVALENT - FAX WINDOW", " Orvalent - Fax Window",
-                                "Orvalent - Fax Window ", "Orvalent - Fax", "Orvalent - Fax Window 2",
-                                "Orvalent  - Fax Window", "Orvalent - Fax Window\t", "The Orvalent - Fax Window"};
+TEST_P(UtilityTest, NearMissTitlesAreSearchedAndNotTaken) {
+    // The fax window first, every near miss after it: the utility searches from the newest
+    // window to the oldest, so each near miss is compared, and passed over, before the fax
+    // window is found. Only the fax window may receive anything.
+    ForeignWindow fax(server_, kTargetTitle);
     std::vector<std::unique_ptr<ForeignWindow>> windows;
-    std::vector<xcb_window_t> ids;
-    for (const char* title : nearMisses) {
-        windows.push_back(std::make_unique<ForeignWindow>(server_, title));
+    std::vector<xcb_window_t> ids{fax.id()};
+    for (const vesk2test::NearMiss& miss : vesk2test::kNearMisses) {
+        windows.push_back(std::make_unique<ForeignWindow>(server_, miss.title));
         ids.push_back(windows.back()->id());
     }
     ASSERT_TRUE(waitManaged(server_, ids));
     Utility utility(server_);
-    utility.waitShown();
-    // Long enough for the first search and two more.
-    EXPECT_TRUE(server_.receivePosted(1, 3s).empty());
-    EXPECT_TRUE(utility.running());
-    cancelWithAltC(utility);
-    EXPECT_EQ(utility.waitExit(), kRanNormally);
+    expectTriggered(server_, utility, fax.id());
 }
 
 TEST_P(UtilityTest, OfTwoFaxWindowsOnlyTheNewerIsTriggered) {
@@ -191,6 +190,37 @@ TEST_P(UtilityTest, ScreenshotShowsTheButtonWithItsLabel) {
     EXPECT_TRUE(std::filesystem::file_size(SCREENSHOT_DIR + name) > 0);
     cancelWithAltC(utility);
     EXPECT_EQ(utility.waitExit(), kRanNormally);
+}
+
+TEST_P(UtilityTest, WithPmDebugItTellsTheManagerAndEachPostAndOtherwiseNothing) {
+    ForeignWindow fax(server_, kTargetTitle);
+    ASSERT_TRUE(waitManaged(server_, {fax.id()}));
+    Utility utility(server_, {"/usr/bin/env", "PM_DEBUG=1"});
+    expectTriggered(server_, utility, fax.id());
+    const std::string said = utility.said();
+    char posts[256];
+    std::snprintf(posts, sizeof posts,
+                  "vesk2: debug: posted to window 0x%08x: message 0x0020, mp1 0x00000077, mp2 0x00010002: delivered\n"
+                  "vesk2: debug: posted to window 0x%08x: message 0x0021, mp1 0x00008002, mp2 0x00000000: delivered\n",
+                  fax.id(), fax.id());
+    const std::string manager = GetParam() == Manager::Openbox ? "vesk2: debug: window manager: 'Openbox' (check window 0x"
+                                                               : "vesk2: debug: window manager: none\n";
+    // The manager is told once, at the first look, and the two posts end what it says.
+    EXPECT_EQ(said.rfind(manager, 0), 0u) << said;
+    EXPECT_EQ(said.find("window manager:", manager.size()), std::string::npos) << said;
+    ASSERT_GE(said.size(), std::strlen(posts)) << said;
+    EXPECT_EQ(said.substr(said.size() - std::strlen(posts)), posts) << said;
+
+    // Without PM_DEBUG, or with another value, not a word.
+    for (const char* setting : {"-u", "PM_DEBUG=0"}) {
+        ForeignWindow nextFax(server_, kTargetTitle);
+        ASSERT_TRUE(waitManaged(server_, {nextFax.id()}));
+        std::vector<std::string> wrapper{"/usr/bin/env", setting};
+        if (wrapper.back() == "-u") wrapper.push_back("PM_DEBUG");
+        Utility quiet(server_, wrapper);
+        expectTriggered(server_, quiet, nextFax.id());
+        EXPECT_EQ(quiet.said(), "") << setting;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, UtilityTest, ::testing::Values(Manager::None, Manager::Openbox), managerName);

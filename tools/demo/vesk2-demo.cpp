@@ -5,8 +5,8 @@
 // the fax window appearing, the commands the fax application receives, its window
 // minimised, the utility's exit status. Saves screenshots on the way and exits 0
 // only when every step happened. Every process it started is ended.
-#include "tests/support/child_process.h"
-#include "tests/support/xserver.h"
+#include "tools/xdesktop/child_process.h"
+#include "tools/xdesktop/xserver.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -104,11 +104,15 @@ int run(const Options& options) {
     if (!commanded || !auto_receive) fail("the fax application did not receive command 119 from a menu");
     if (!minimized) fail("the fax application was not asked to minimise");
 
+    // WM_STATE turns Iconic as the manager starts to minimise the window; openbox then
+    // animates its frame and unmaps it last. The picture is taken once it is off the screen.
+    const xcb_window_t faxFrame = server.outerWindow(*faxWindow);
     const bool iconic = xtest::waitUntil([&] { return server.iconic(*faxWindow); }, 3s);
-    if (iconic)
-        step("the fax window is minimised (WM_STATE Iconic)");
+    const bool gone = xtest::waitUntil([&] { return !server.viewable(faxFrame); }, 3s);
+    if (iconic && gone)
+        step("the fax window is minimised (WM_STATE Iconic, its frame unmapped)");
     else
-        fail("the fax window is not minimised");
+        fail(iconic ? "the fax window's frame is still on the screen" : "the fax window is not minimised");
     screenshot(server, options.out + "/3-after.png");
 
     server.requestClose(*faxWindow);

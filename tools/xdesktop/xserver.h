@@ -1,5 +1,6 @@
-// xserver.h - a private X server (Xvfb, optionally with openbox) for tests, and what tests do on it:
-// inject input with XTEST, look at windows and properties, take screenshots.
+// xserver.h - a private X server (Xvfb, optionally with openbox) for the demo, tests and
+// benchmarks, and what they do on it: inject input with XTEST, look at windows and properties,
+// take screenshots.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -91,12 +92,19 @@ public:
     std::optional<xcb_window_t> findWindow(std::string_view title, const std::vector<xcb_window_t>& exclude = {});
     // A property's raw value (any type), or nullopt when it is not set.
     std::optional<std::vector<uint8_t>> property(xcb_window_t window, std::string_view name);
+    // The type a property is set with, or XCB_ATOM_NONE when it is not set.
+    xcb_atom_t propertyType(xcb_window_t window, std::string_view name);
     std::vector<uint32_t> property32(xcb_window_t window, std::string_view name);
     // The window's rectangle on the screen, with its border.
     ScreenRect geometry(xcb_window_t window);
     // The rectangle of what stands on the root for `window`: the manager's frame around it if
     // there is one, else the window itself.
     ScreenRect outerGeometry(xcb_window_t window);
+    // What stands on the root for `window`: the manager's frame around it, else the window.
+    xcb_window_t outerWindow(xcb_window_t window);
+    // The window's parent (XCB_WINDOW_NONE when it is gone), and its children bottom to top.
+    xcb_window_t parent(xcb_window_t window);
+    std::vector<xcb_window_t> children(xcb_window_t window);
     bool viewable(xcb_window_t window);
     // Whether the window manager holds the window minimised: its WM_STATE is IconicState.
     bool iconic(xcb_window_t window);

@@ -1,7 +1,7 @@
 // child_process.cpp - a child with its output captured, and a bounded wait for its exit.
-#include "tests/support/child_process.h"
+#include "tools/xdesktop/child_process.h"
 
-#include "tests/support/xserver.h"
+#include "tools/xdesktop/xserver.h"
 
 #include <fcntl.h>
 #include <signal.h>

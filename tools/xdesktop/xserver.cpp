@@ -1,7 +1,8 @@
 // xserver.cpp - starting Xvfb (and openbox), XTEST input, window inspection and screenshots.
-#include "tests/support/xserver.h"
+#include "tools/xdesktop/xserver.h"
 
-#include "tests/support/child_process.h"
+#include "pm/x11/xcb_ptr.h"
+#include "tools/xdesktop/child_process.h"
 
 #include <cairo.h>
 #include <xcb/xtest.h>
@@ -28,11 +29,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct FreeDeleter {
-    void operator()(void* p) const noexcept { std::free(p); }
-};
 template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using Reply = pm::x11::XcbPtr<T>;
 
 constexpr uint32_t kShiftL = 0xffe1, kControlL = 0xffe3, kAltL = 0xffe9;
 
@@ -294,6 +292,12 @@ std::optional<std::vector<uint8_t>> XServer::property(xcb_window_t window, std::
     return std::vector<uint8_t>(data, data + xcb_get_property_value_length(r.get()));
 }
 
+xcb_atom_t XServer::propertyType(xcb_window_t window, std::string_view name) {
+    Reply<xcb_get_property_reply_t> r{xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr)};
+    return r ? r->type : xcb_atom_t{XCB_ATOM_NONE};
+}
+
 std::vector<uint32_t> XServer::property32(xcb_window_t window, std::string_view name) {
     auto bytes = property(window, name);
     std::vector<uint32_t> values(bytes ? bytes->size() / 4 : 0);
@@ -310,11 +314,8 @@ std::string XServer::title(xcb_window_t window) {
 std::optional<xcb_window_t> XServer::findWindow(std::string_view wanted, const std::vector<xcb_window_t>& exclude) {
     // Programs' windows are the manager's clients, or the root's children when none runs.
     std::vector<xcb_window_t> candidates = clientList();
-    Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root()), nullptr)};
-    if (tree) {
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        candidates.insert(candidates.end(), children, children + xcb_query_tree_children_length(tree.get()));
-    }
+    const std::vector<xcb_window_t> topLevel = children(root());
+    candidates.insert(candidates.end(), topLevel.begin(), topLevel.end());
     for (xcb_window_t window : candidates)
         if (title(window) == wanted && std::ranges::find(exclude, window) == exclude.end()) return window;
     return std::nullopt;
@@ -330,14 +331,24 @@ ScreenRect XServer::geometry(xcb_window_t window) {
     return {t->dst_x - border, t->dst_y - border, g->width + 2 * border, g->height + 2 * border};
 }
 
-ScreenRect XServer::outerGeometry(xcb_window_t window) {
-    for (;;) {
-        Reply<xcb_query_tree_reply_t> tree{
-            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr)};
-        if (!tree || tree->parent == root() || tree->parent == XCB_WINDOW_NONE) return geometry(window);
-        window = tree->parent;
-    }
+xcb_window_t XServer::parent(xcb_window_t window) {
+    Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr)};
+    return tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
 }
+
+std::vector<xcb_window_t> XServer::children(xcb_window_t window) {
+    Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr)};
+    if (!tree) return {};
+    const xcb_window_t* first = xcb_query_tree_children(tree.get());
+    return {first, first + xcb_query_tree_children_length(tree.get())};
+}
+
+xcb_window_t XServer::outerWindow(xcb_window_t window) {
+    for (xcb_window_t up; (up = parent(window)) != root() && up != XCB_WINDOW_NONE;) window = up;
+    return window;
+}
+
+ScreenRect XServer::outerGeometry(xcb_window_t window) { return geometry(outerWindow(window)); }
 
 bool XServer::viewable(xcb_window_t window) {
     Reply<xcb_get_window_attributes_reply_t> a{

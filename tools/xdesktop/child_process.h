@@ -1,4 +1,4 @@
-// child_process.h - a program run as a real process of its own, for tests.
+// child_process.h - a program run as a real process of its own, its output captured.
 #pragma once
 
 #include <sys/types.h>
