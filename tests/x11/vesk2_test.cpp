@@ -208,6 +208,11 @@ TEST_P(UtilityTest, WithPmDebugItTellsTheManagerAndEachPostAndOtherwiseNothing) 
     // The manager is told once, at the first look, and the two posts end what it says.
     EXPECT_EQ(said.rfind(manager, 0), 0u) << said;
     EXPECT_EQ(said.find("window manager:", manager.size()), std::string::npos) << said;
+    // Each look tells what it listed and from where; the fax window was there at the first.
+    const std::string look = GetParam() == Manager::Openbox
+                                 ? "vesk2: debug: switch list: 2 windows, from the window manager's client list\n"
+                                 : "vesk2: debug: switch list: 2 windows, from the root's titled windows (no window manager)\n";
+    EXPECT_NE(said.find(look), std::string::npos) << said;
     ASSERT_GE(said.size(), std::strlen(posts)) << said;
     EXPECT_EQ(said.substr(said.size() - std::strlen(posts)), posts) << said;
 
