@@ -87,11 +87,10 @@ INSTANTIATE_TEST_SUITE_P(X11, CancelTest,
                          cancelName);
 
 TEST_P(UtilityTest, FaxWindowOfAnotherProgramGetsTheTwoMessagesInOrder) {
-    Utility utility(server_);
+    Utility utility(server_, kWithDiagnostics);
     utility.waitShown();
     // The fax application comes up while the utility waits and has searched in vain.
-    std::this_thread::sleep_for(1500ms);
-    ASSERT_TRUE(utility.running());
+    ASSERT_TRUE(utility.waitLooks(1)) << utility.said();
     ForeignWindow fax(server_, kTargetTitle);
     expectTriggered(server_, utility, fax.id());
 }
