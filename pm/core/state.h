@@ -40,7 +40,8 @@ struct Window {
     // Frame windows
     ULONG frameFlags = 0;
     HWND client = NULLHANDLE;
-    std::vector<ACCEL> accelerators;  // the decorations' sizes are the display's: frameExtents()
+    std::vector<ACCEL> accelerators;
+    // (The decorations around a frame are the display's to know: Driver::frameExtents.)
     // Push buttons: held by the pointer, and whether the pointer is still over it
     bool tracking = false;
     bool pointerInside = false;

@@ -86,7 +86,10 @@ public:
     }
 
     void show(HWND hwnd, bool visible) override {
-        if (auto* w = find(hwnd)) w->visible = visible;
+        if (auto* w = find(hwnd)) {
+            w->visible = visible;
+            w->shownOnce = w->shownOnce || visible;
+        }
         d_.record({.time = d_.now_, .kind = visible ? Event::Kind::Shown : Event::Kind::Hidden, .hwnd = hwnd});
     }
 
@@ -277,7 +280,7 @@ HWND Desktop::frameForInput() const {
 }
 
 Extents Desktop::extentsOf(const SimWindow& w) const {
-    if (w.kind != WidgetKind::Frame) return {};
+    if (w.kind != WidgetKind::Frame || (decorationsOnceShown && !w.shownOnce)) return {};
     if (frameDecorations) return *frameDecorations;
     const int border = (w.frameFlags & (FCF_DLGBORDER | FCF_SIZEBORDER)) ? borderWidth : 0;
     const int title = (w.frameFlags & FCF_TITLEBAR) ? titleBarHeight : 0;

@@ -62,6 +62,7 @@ struct SimWindow {
     std::string text;
     Rect rect;  // native; for frames the outer rectangle on the screen
     bool visible = false;
+    bool shownOnce = false;
     bool enabled = true;
     bool minimized = false;
     Look lastPaint;
@@ -78,6 +79,9 @@ public:
     int borderWidth = 4;
     // When set, every frame gets exactly these decorations instead.
     std::optional<Extents> frameDecorations;
+    // A manager that tells a frame's decorations only once the frame is shown (kwin, twm):
+    // until then the frame has none.
+    bool decorationsOnceShown = false;
     // Virtual milliseconds that reading the switch list takes.
     uint64_t switchListCost = 0;
 

@@ -272,7 +272,7 @@ void X11Driver::show(HWND hwnd, bool visible) {
     if (visible) {
         xcb_map_window(c, hwnd);
         xcb_flush(c);
-        if (isFrame && !w->decorationsAnswered) awaitDecorations(hwnd);
+        if (isFrame) awaitDecorations(hwnd);
     } else {
         xcb_unmap_window(c, hwnd);
         if (isFrame) {

@@ -64,7 +64,7 @@ private:
         // Frames only.
         Rect outer;                        // where the program placed it, decorations included
         std::vector<uint32_t> icon;        // _NET_WM_ICON, kept until the frame exists
-        bool decorationsAnswered = false;  // the manager told its decorations before mapping
+        bool decorationsAnswered = false;  // the manager told its decorations
         Rect asked;                        // the X window's rectangle last asked of the server
     };
 
@@ -89,7 +89,8 @@ private:
     // Makes a frame's X window where the program placed it, asks the manager for its
     // decorations, and then makes every window inside it that waited for it.
     bool realise(HWND frame);
-    // Learns decorations a manager tells only once the frame is mapped, within a bound.
+    // Learns the decorations as they stand once the manager has mapped the frame, within a
+    // bound: some managers tell them only then, some change what they told before.
     void awaitDecorations(HWND frame);
     // Decorations from the frame a manager without EWMH reparented the window into.
     std::optional<Extents> decorationsFromParent(HWND frame);

@@ -9,6 +9,7 @@
 // and moved so that, decorations included, the frame covers the rectangle the program asked for.
 #include "pm/x11/x11_driver.h"
 
+#include "pm/x11/diagnostics.h"
 #include "pm/x11/frame_properties.h"
 #include "pm/x11/x_geometry.h"
 
@@ -30,9 +31,9 @@ bool isPropertyChange(const xcb_generic_event_t& e, xcb_window_t window, xcb_ato
     return p.window == window && p.atom == atom;
 }
 
-bool isReparent(const xcb_generic_event_t& e, xcb_window_t window) {
-    if ((e.response_type & 0x7F) != XCB_REPARENT_NOTIFY) return false;
-    return reinterpret_cast<const xcb_reparent_notify_event_t&>(e).window == window;
+bool isMapped(const xcb_generic_event_t& e, xcb_window_t window) {
+    if ((e.response_type & 0x7F) != XCB_MAP_NOTIFY) return false;
+    return reinterpret_cast<const xcb_map_notify_event_t&>(e).window == window;
 }
 
 // Whether the manager says it answers _NET_REQUEST_FRAME_EXTENTS; those that do not would only
@@ -82,19 +83,28 @@ void X11Driver::awaitDecorations(HWND frame) {
     xcb_connection_t* c = connection_.get();
     if (!anyManagerRunning()) return;  // nobody decorates the window
     const bool ewmh = managerRunning();
-    // An EWMH manager sets _NET_FRAME_EXTENTS once it has the window; one without EWMH only
-    // reparents it into its frame.
-    waitFor(
-        [&](const xcb_generic_event_t& e) {
-            return ewmh ? isPropertyChange(e, frame, atoms_._NET_FRAME_EXTENTS) : isReparent(e, frame);
-        },
-        kDecorationsAfterMapWaitMs);
+    // A manager maps the window once it has taken it in, with its decorations settled: some
+    // (awesome, kwin) change the decorations they told before mapping as they do.
+    waitFor([&](const xcb_generic_event_t& e) { return isMapped(e, frame); }, kDecorationsAfterMapWaitMs);
     NativeWindow* f = findFrame(frame);
     if (!f) return;
+    std::optional<Extents> extents;
+    if (ewmh) {
+        extents = readFrameExtents(c, atoms_, frame);
+        // Told none yet, or none at all: some managers (awesome) set empty decorations as they
+        // map the window and the real ones a moment later.
+        const uint64_t deadline = now() + kFrameExtentsWaitMs;
+        while ((!extents || *extents == Extents{}) && now() < deadline) {
+            if (!waitFor([&](const xcb_generic_event_t& e) { return isPropertyChange(e, frame, atoms_._NET_FRAME_EXTENTS); },
+                         static_cast<int>(deadline - now())))
+                break;
+            if (auto later = readFrameExtents(c, atoms_, frame)) extents = later;
+        }
+    } else {
+        // A manager without EWMH tells nothing, but shows its frame.
+        extents = decorationsFromParent(frame);
+    }
     f->decorationsAnswered = true;
-    std::optional<Extents> extents = ewmh ? readFrameExtents(c, atoms_, frame) : std::nullopt;
-    // A manager that tells nothing still shows its frame.
-    if (!extents) extents = decorationsFromParent(frame);
     if (extents) setDecorations(frame, *extents);
 }
 
@@ -130,6 +140,8 @@ bool X11Driver::setDecorations(HWND frame, const Extents& extents) {
     auto [it, added] = extents_.try_emplace(frame, extents);
     if (!added && it->second == extents) return false;
     it->second = extents;
+    debugLine("decorations of window 0x%08x: left %d, right %d, top %d, bottom %d", frame, extents.left, extents.right,
+              extents.top, extents.bottom);
     if (f->created) placeFrame(frame, *f);
     return true;
 }

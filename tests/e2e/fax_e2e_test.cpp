@@ -1,4 +1,5 @@
 // The utility and the stand-in fax application as real processes on Xvfb with openbox.
+#include "tests/support/utility_run.h"
 #include "tools/xdesktop/child_process.h"
 #include "tools/xdesktop/xserver.h"
 
@@ -45,16 +46,18 @@ TEST_F(EndToEnd, FaxFirstIsTriggeredAtTheFirstLook) {
 }
 
 TEST_F(EndToEnd, FaxStartedLaterIsTriggeredAtTheNextLook) {
-    ChildProcess utility(VESK2_PATH, {}, server.display());
+    // With diagnostics, the utility tells each look at the switch list.
+    ChildProcess utility("/usr/bin/env", {"PM_DEBUG=1", VESK2_PATH}, server.display());
     waitForNewWindow(kUtilityTitle);
-    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(waitUntil([&] { return xtest::looksIn(utility.stderrText()) >= 2; }, 10s)) << utility.stderrText();
     ASSERT_TRUE(utility.running());
     ChildProcess fax(FAX_PATH, {}, server.display());
     const xcb_window_t faxWindow = waitForNewWindow(kFaxTitle);
-    const auto appeared = std::chrono::steady_clock::now();
+    const int looksBefore = xtest::looksIn(utility.stderrText());
     EXPECT_EQ(utility.waitExit(10s), 1) << utility.stderrText();
-    // The utility looks about once a second: it ends at its next look, not at some later one.
-    EXPECT_LT(std::chrono::steady_clock::now() - appeared, 3s);
+    // It ends at its next look, not at some later one (a look under way as the window
+    // appeared may have missed it).
+    EXPECT_LE(xtest::looksIn(utility.stderrText()), looksBefore + 2) << utility.stderrText();
     EXPECT_TRUE(waitOutput(fax, kTriggered)) << fax.stdoutText();
     EXPECT_TRUE(waitIconic(faxWindow));
 }

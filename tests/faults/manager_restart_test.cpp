@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 namespace faults {
@@ -18,19 +19,15 @@ namespace {
 using namespace std::chrono_literals;
 using namespace xtest;
 
-// Long enough for the utility to make at least one search: the first comes 500 ms after
-// start-up, the next ones about a second apart.
-constexpr auto kOneSearch = 1200ms;
-
 enum class FaxAppears { WhileNoManagerRuns, UnderTheRestartedManager };
 
 class ManagerRestart : public testing::TestWithParam<FaxAppears> {};
 
 TEST_P(ManagerRestart, TheFaxWindowIsStillFound) {
     XServer server({.windowManager = true});
-    Utility utility(server);
+    Utility utility(server, kWithDiagnostics);
     utility.waitShown();
-    std::this_thread::sleep_for(kOneSearch);  // it has searched through the first manager's list
+    ASSERT_TRUE(utility.waitLooks(1)) << utility.said();  // it has searched through the first manager's list
 
     server.killWindowManager();
     ASSERT_TRUE(xtest::waitUntil(
@@ -43,7 +40,8 @@ TEST_P(ManagerRestart, TheFaxWindowIsStillFound) {
     ASSERT_FALSE(server.clientList().empty()) << "the dead manager's client list is expected to stay behind";
 
     if (GetParam() == FaxAppears::UnderTheRestartedManager) {
-        std::this_thread::sleep_for(kOneSearch);  // and once with no manager at all
+        // and once with no manager at all
+        ASSERT_TRUE(utility.waitLooks(looksIn(utility.said()) + 1)) << utility.said();
         server.startWindowManager();
     }
     ASSERT_TRUE(utility.running()) << utility.said();
@@ -62,7 +60,16 @@ TEST_P(ManagerRestart, TheFaxWindowIsStillFound) {
         ASSERT_EQ(server.parent(fax), server.root());
     }
     expectTriggered(server, utility, fax);
-    EXPECT_EQ(utility.said(), "");
+    // Nothing but diagnostics on stderr, and the last look read what found the fax window.
+    const std::string said = utility.said();
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("vesk2: debug: ", 0), 0u) << line;
+    const std::string source = GetParam() == FaxAppears::UnderTheRestartedManager
+                                   ? "from the window manager's client list"
+                                   : "from the root's titled windows (no window manager)";
+    const size_t lastLook = said.rfind("switch list:");
+    ASSERT_NE(lastLook, std::string::npos) << said;
+    EXPECT_NE(said.find(source, lastLook), std::string::npos) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Openbox, ManagerRestart,

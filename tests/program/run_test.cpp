@@ -278,6 +278,7 @@ struct Placement {
     pm::Extents decorations;
     pm::Rect frame;   // platform: from the screen's bottom-left
     pm::Rect button;  // platform: from the client's bottom-left
+    bool toldOnceShown = false;  // the manager tells the decorations only once the frame is shown
 };
 
 class WindowPlacement : public UtilityRun, public testing::WithParamInterface<Placement> {};
@@ -286,6 +287,7 @@ TEST_P(WindowPlacement, FrameAndButtonWhereTheFormulaPutsThem) {
     const Placement& p = GetParam();
     desktop.screen = {1024, p.screenHeight};
     desktop.frameDecorations = p.decorations;
+    desktop.decorationsOnceShown = p.toldOnceShown;
     desktop.keyAt(100, 'c', pm::kAlt);
     ASSERT_EQ(runUtility(desktop), 1);
     const auto placed = events(Kind::Placed);
@@ -303,6 +305,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Placement{768, {3, 4, 25, 4}, {0, 688, 240, 80}, {66, 10, 100, 30}},   // client 233 x 51
                     Placement{768, {71, 71, 26, 4}, {0, 688, 240, 80}, {-1, 9, 100, 30}},  // 98 wide
                     Placement{768, {95, 95, 26, 4}, {0, 688, 240, 80}, {-25, 9, 100, 30}}, // 50 wide
-                    Placement{768, {4, 4, 30, 30}, {0, 688, 240, 80}, {65, -5, 100, 30}})); // 20 high
+                    Placement{768, {4, 4, 30, 30}, {0, 688, 240, 80}, {65, -5, 100, 30}},  // 20 high
+                    // Decorations told only once the window is shown: Cancel is still centred
+                    // in the client area the user sees, as in the first case.
+                    Placement{768, {4, 4, 26, 4}, {0, 688, 240, 80}, {65, 9, 100, 30}, true},
+                    Placement{768, {0, 0, 41, 0}, {0, 688, 240, 80}, {69, 4, 100, 30}, true})); // kwin
 
 }  // namespace

@@ -58,6 +58,18 @@ void Utility::waitShown(std::chrono::milliseconds timeout) {
         throw std::runtime_error("the window manager did not take the utility's window");
 }
 
+int looksIn(const std::string& said) {
+    int looks = 0;
+    for (size_t at = said.find("debug: switch list:"); at != std::string::npos;
+         at = said.find("debug: switch list:", at + 1))
+        ++looks;
+    return looks;
+}
+
+bool Utility::waitLooks(int count, std::chrono::milliseconds timeout) {
+    return waitUntil([&] { return looksIn(said()) >= count || !running(); }, timeout) && looksIn(said()) >= count;
+}
+
 bool Utility::hasFocus() {
     const auto focus = server_.focus();
     if (!focus) return false;

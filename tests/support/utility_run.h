@@ -25,6 +25,12 @@ inline constexpr std::string_view kTargetTitle = "Orvalent - Fax Window";
 // Exit statuses of the utility: 1 after a normal run, 0 when the display was lost, 2 without one.
 inline constexpr int kRanNormally = 1, kNotReleased = 0, kNoDisplay = 2;
 
+// A wrapper that runs the utility with the layer's diagnostics on: each look at the switch
+// list is then told on stderr, so that a test can wait for looks instead of sleeping.
+inline const std::vector<std::string> kWithDiagnostics{"/usr/bin/env", "PM_DEBUG=1"};
+// How many looks at the switch list a utility run with diagnostics told in `said`.
+int looksIn(const std::string& said);
+
 // The two messages the utility posts to the fax window it found, in this order.
 std::vector<PostedMessage> triggerOf(xcb_window_t target);
 
@@ -50,6 +56,9 @@ public:
     bool running() { return process_.running(); }
     // Everything it wrote on stderr so far.
     const std::string& said() { return process_.stderrText(); }
+    // Waits until it has looked at the switch list `count` times in all (it must have been
+    // started with kWithDiagnostics).
+    bool waitLooks(int count, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 private:
     XServer& server_;

@@ -87,11 +87,10 @@ INSTANTIATE_TEST_SUITE_P(X11, CancelTest,
                          cancelName);
 
 TEST_P(UtilityTest, FaxWindowOfAnotherProgramGetsTheTwoMessagesInOrder) {
-    Utility utility(server_);
+    Utility utility(server_, kWithDiagnostics);
     utility.waitShown();
     // The fax application comes up while the utility waits and has searched in vain.
-    std::this_thread::sleep_for(1500ms);
-    ASSERT_TRUE(utility.running());
+    ASSERT_TRUE(utility.waitLooks(1)) << utility.said();
     ForeignWindow fax(server_, kTargetTitle);
     expectTriggered(server_, utility, fax.id());
 }
@@ -208,6 +207,11 @@ TEST_P(UtilityTest, WithPmDebugItTellsTheManagerAndEachPostAndOtherwiseNothing) 
     // The manager is told once, at the first look, and the two posts end what it says.
     EXPECT_EQ(said.rfind(manager, 0), 0u) << said;
     EXPECT_EQ(said.find("window manager:", manager.size()), std::string::npos) << said;
+    // Each look tells what it listed and from where; the fax window was there at the first.
+    const std::string look = GetParam() == Manager::Openbox
+                                 ? "vesk2: debug: switch list: 2 windows, from the window manager's client list\n"
+                                 : "vesk2: debug: switch list: 2 windows, from the root's titled windows (no window manager)\n";
+    EXPECT_NE(said.find(look), std::string::npos) << said;
     ASSERT_GE(said.size(), std::strlen(posts)) << said;
     EXPECT_EQ(said.substr(said.size() - std::strlen(posts)), posts) << said;
 
