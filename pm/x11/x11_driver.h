@@ -92,7 +92,7 @@ private:
     // Learns the decorations as they stand once the manager has mapped the frame, within a
     // bound: some managers tell them only then, some change what they told before.
     void awaitDecorations(HWND frame);
-    // Decorations from the frame a manager without EWMH reparented the window into.
+    // Decorations from the frame a manager that tells none reparented the window into.
     std::optional<Extents> decorationsFromParent(HWND frame);
     // Records new decorations; keeps the outer frame where the program placed it. True when they changed.
     bool setDecorations(HWND frame, const Extents& extents);

@@ -3,9 +3,8 @@
 //
 // Managers tell their decorations in different ways and at different times: some answer
 // _NET_REQUEST_FRAME_EXTENTS before the window is mapped (openbox, xfwm4, mutter), some set
-// _NET_FRAME_EXTENTS only once they have it (kwin, fvwm, fluxbox, awesome), and managers
-// without EWMH (twm, weston's X window manager) say nothing: their decorations are the frame
-// they reparent the window into. Whenever they become known or change, the X window is sized
+// _NET_FRAME_EXTENTS only once they have it (kwin, fvwm, fluxbox, awesome), and some say
+// nothing (twm, i3): their decorations are the frame they reparent the window into. Whenever they become known or change, the X window is sized
 // and moved so that, decorations included, the frame covers the rectangle the program asked for.
 #include "pm/x11/x11_driver.h"
 
@@ -100,10 +99,9 @@ void X11Driver::awaitDecorations(HWND frame) {
                 break;
             if (auto later = readFrameExtents(c, atoms_, frame)) extents = later;
         }
-    } else {
-        // A manager without EWMH tells nothing, but shows its frame.
-        extents = decorationsFromParent(frame);
     }
+    // A manager that tells nothing (twm, i3) still shows its frame.
+    if (!extents) extents = decorationsFromParent(frame);
     f->decorationsAnswered = true;
     if (extents) setDecorations(frame, *extents);
 }
@@ -127,6 +125,9 @@ std::optional<Extents> X11Driver::decorationsFromParent(HWND frame) {
     auto own = reply<xcb_get_geometry_reply_t>(c, ownCookie, xcb_get_geometry_reply);
     auto where = reply<xcb_translate_coordinates_reply_t>(c, whereCookie, xcb_translate_coordinates_reply);
     if (!outer || !own || !where) return std::nullopt;
+    // A frame drawn with an alpha channel (weston's) holds a shadow around what the user sees
+    // as decorations: its size tells nothing of them, and the window keeps its whole size.
+    if (outer->depth == 32) return Extents{};
     const int outerRight = outer->x + outer->width + 2 * outer->border_width;
     const int outerBottom = outer->y + outer->height + 2 * outer->border_width;
     auto sane = [](int v) { return std::clamp(v, 0, 1000); };

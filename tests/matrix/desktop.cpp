@@ -154,12 +154,24 @@ const std::vector<DesktopSpec>& desktops() {
         {"mutter", "mutter"},
         {"jwm", "jwm"},
         {"fvwm", "fvwm"},
-        {"kwin_x11", "kwin-x11"},
-        // Weston's headless back end has no input devices: its seat has no keyboard.
-        {"weston", "weston", Session::Wayland, Placement::Asked, true, false},
+        {.name = "kwin_x11", .package = "kwin-x11", .minimumClientHeight = 41},
+        // Weston places windows itself, does not iconify them, and tells no decorations.
+        // Its headless back end has no input devices: its seat has no keyboard.
+        {.name = "weston",
+         .package = "weston",
+         .session = Session::Wayland,
+         .placement = Placement::Its_own,
+         .iconifies = false,
+         .keyboard = false,
+         .tellsDecorations = false},
         // The same weston with a seat: its X11 back end on a hidden Xvfb of its own brings a
         // keyboard, so it gives windows the focus as on a desktop.
-        {"weston_x11", "weston", Session::Wayland},
+        {.name = "weston_x11",
+         .package = "weston",
+         .session = Session::Wayland,
+         .placement = Placement::Its_own,
+         .iconifies = false,
+         .tellsDecorations = false},
         {"sway", "sway", Session::Wayland, Placement::Its_own, false},
         {"mutter_wayland", "mutter", Session::Wayland},
         {"kwin_wayland", "kwin-wayland", Session::Wayland},

@@ -32,6 +32,13 @@ struct DesktopSpec {
     Placement placement = Placement::Asked;
     bool iconifies = true;  // whether the manager honours a program's iconify request
     bool keyboard = true;   // whether it has a keyboard, and so gives windows the input focus
+    // Whether the manager tells what its decorations are (published, or its reparenting frame).
+    // One that tells nothing and draws its frame with a shadow (weston) leaves the program
+    // only its own window to size: the client area is then 240 x 80.
+    bool tellsDecorations = true;
+    // The least client height the manager allows: kwin-x11 with breeze keeps a client area at
+    // least as tall as its 41 px title bar. The outer frame is then that much taller than asked.
+    int minimumClientHeight = 0;
 };
 
 // Every desktop of the matrix, in the order the picture shows them.

@@ -181,9 +181,18 @@ TEST_P(DesktopMatrix, UtilityAndFaxJob) {
 
         // The frame settles where the manager and the utility agree; how long that takes varies.
         int areaX = 0, areaY = 0;
+        // The size the user sees: the outer frame 240 x 80, as tall as the manager's least client
+        // height needs; where the manager tells no decorations, the utility's own window.
+        const auto expectedSize = [&](const Outer& o) {
+            const ScreenRect own = server.geometry(*frame);
+            if (!spec.tellsDecorations) return std::pair{own, ScreenRect{own.x, own.y, kFrameWidth, kFrameHeight}};
+            const int height = std::max(kFrameHeight, o.rect.height - own.height + spec.minimumClientHeight);
+            return std::pair{o.rect, ScreenRect{o.rect.x, o.rect.y, kFrameWidth, height}};
+        };
         const auto placed = [&](const Outer& o) {
             std::tie(areaX, areaY) = workAreaCorner(server);
-            const bool sized = o.rect.width == kFrameWidth && o.rect.height == kFrameHeight;
+            const auto [seen, expected] = expectedSize(o);
+            const bool sized = seen == expected;
             return spec.placement == matrix::Placement::Its_own ? sized
                                                                  : sized && o.rect.x == areaX && o.rect.y == areaY;
         };
@@ -212,8 +221,9 @@ TEST_P(DesktopMatrix, UtilityAndFaxJob) {
         outer = outerOf(server, *frame);
         note("outer " + text(outer.rect) + (outer.fromExtents ? " (window and _NET_FRAME_EXTENTS)" : " (frame)") +
              ", X top-level " + text(outer.frame));
-        EXPECT_EQ(outer.rect.width, kFrameWidth) << spec.name;
-        EXPECT_EQ(outer.rect.height, kFrameHeight) << spec.name;
+        const auto [seen, expected] = expectedSize(outer);
+        EXPECT_EQ(seen.width, expected.width) << spec.name;
+        EXPECT_EQ(seen.height, expected.height) << spec.name;
         if (spec.placement == matrix::Placement::Asked) {
             EXPECT_EQ(outer.rect.x, areaX) << spec.name << ": work area corner (" << areaX << ", " << areaY << ")";
             EXPECT_EQ(outer.rect.y, areaY) << spec.name;
