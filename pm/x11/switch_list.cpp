@@ -148,12 +148,17 @@ std::vector<Seen> probeAll(xcb_connection_t* c, const Atoms& atoms, std::span<co
     return seen;
 }
 
-std::vector<SwitchEntry> listed(const Atoms& atoms, xcb_connection_t* c, std::span<const xcb_window_t> windows) {
+// Every one of `windows` asked `ask`, in one round trip.
+std::vector<Seen> probeWindows(xcb_connection_t* c, const Atoms& atoms, std::span<const xcb_window_t> windows, Ask ask) {
     std::vector<Probe> probes;
     probes.reserve(windows.size());
-    for (xcb_window_t w : windows) probes.push_back(request(c, atoms, w, 0, Ask::Title));
+    for (xcb_window_t w : windows) probes.push_back(request(c, atoms, w, 0, ask));
+    return probeAll(c, atoms, probes);
+}
+
+std::vector<SwitchEntry> listed(const Atoms& atoms, xcb_connection_t* c, std::span<const xcb_window_t> windows) {
     std::vector<SwitchEntry> entries;
-    for (Seen& s : probeAll(c, atoms, probes))
+    for (Seen& s : probeWindows(c, atoms, windows, Ask::Title))
         if (s.entry) entries.push_back(std::move(*s.entry));
     return entries;
 }
@@ -161,11 +166,8 @@ std::vector<SwitchEntry> listed(const Atoms& atoms, xcb_connection_t* c, std::sp
 // Without a manager every viewable window on the root is a candidate; only titled ones are
 // programs.
 std::vector<SwitchEntry> viewableTitled(const Atoms& atoms, xcb_connection_t* c, std::span<const xcb_window_t> windows) {
-    std::vector<Probe> probes;
-    probes.reserve(windows.size());
-    for (xcb_window_t w : windows) probes.push_back(request(c, atoms, w, 0, Ask::TitleAndViewable));
     std::vector<SwitchEntry> entries;
-    for (Seen& s : probeAll(c, atoms, probes))
+    for (Seen& s : probeWindows(c, atoms, windows, Ask::TitleAndViewable))
         if (s.entry && s.viewable && !s.entry->title.empty()) entries.push_back(std::move(*s.entry));
     return entries;
 }

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -235,7 +236,7 @@ void XServer::click(int x, int y, int button) {
     sync();
 }
 
-void XServer::key(uint32_t keysym, unsigned modifiers) {
+std::optional<std::pair<uint8_t, int>> XServer::findKey(uint32_t keysym, int columns) {
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     const uint8_t first = setup->min_keycode;
     const auto count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
@@ -244,32 +245,26 @@ void XServer::key(uint32_t keysym, unsigned modifiers) {
     if (!map) throw std::runtime_error("no keyboard mapping");
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
     const int perCode = map->keysyms_per_keycode;
-    auto find = [&](uint32_t sym) -> std::pair<uint8_t, int> {
-        for (int column = 0; column < std::min(perCode, 2); ++column)
-            for (int i = 0; i < count; ++i)
-                if (syms[i * perCode + column] == sym) return {static_cast<uint8_t>(first + i), column};
-        throw std::runtime_error("no key produces keysym " + std::to_string(sym));
-    };
-    const auto [code, column] = find(keysym);
-    if (column == 1) modifiers |= kShiftKey;
-    keyCode(code, modifiers);
+    // Column by column: a key that gives the symbol unshifted comes before one that needs Shift.
+    for (int column = 0; column < std::min(perCode, columns); ++column)
+        for (int i = 0; i < count; ++i)
+            if (syms[i * perCode + column] == keysym) return std::pair{static_cast<uint8_t>(first + i), column};
+    return std::nullopt;
+}
+
+void XServer::key(uint32_t keysym, unsigned modifiers) {
+    const auto found = findKey(keysym, 2);
+    if (!found) throw std::runtime_error("no key produces keysym " + std::to_string(keysym));
+    if (found->second == 1) modifiers |= kShiftKey;
+    keyCode(found->first, modifiers);
 }
 
 void XServer::keyCode(uint8_t code, unsigned modifiers) {
-    const xcb_setup_t* setup = xcb_get_setup(connection_);
-    const uint8_t first = setup->min_keycode;
-    const auto count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
-    Reply<xcb_get_keyboard_mapping_reply_t> map{
-        xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, first, count), nullptr)};
-    if (!map) throw std::runtime_error("no keyboard mapping");
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
-    const int perCode = map->keysyms_per_keycode;
     // A modifier key is found in any group: its keysym is the same in every layout.
     auto find = [&](uint32_t sym) -> uint8_t {
-        for (int i = 0; i < count; ++i)
-            for (int column = 0; column < perCode; ++column)
-                if (syms[i * perCode + column] == sym) return static_cast<uint8_t>(first + i);
-        throw std::runtime_error("no key produces keysym " + std::to_string(sym));
+        const auto found = findKey(sym, std::numeric_limits<int>::max());
+        if (!found) throw std::runtime_error("no key produces keysym " + std::to_string(sym));
+        return found->first;
     };
     std::vector<uint8_t> held;
     if (modifiers & kShiftKey) held.push_back(find(kShiftL));

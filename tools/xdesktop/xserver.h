@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,6 +131,10 @@ public:
     void saveWindowShot(const std::string& path, xcb_window_t window);
 
 private:
+    // The first key whose mapping gives `keysym` in one of its first `columns` columns, and
+    // that column.
+    std::optional<std::pair<uint8_t, int>> findKey(uint32_t keysym, int columns);
+
     void connect();
     std::vector<uint32_t> image(xcb_drawable_t drawable, const ScreenRect& area);
 
