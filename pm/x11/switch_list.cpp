@@ -125,7 +125,10 @@ Seen collect(xcb_connection_t* c, const Atoms& atoms, const Probe& p) {
 // is in, every reply of the batch is in XCB's queue. XCB's non-blocking poll for that reply reads
 // whatever the socket holds (keeping the replies of earlier requests for their cookies), and the
 // socket is waited on only while the reply is still missing, so the reader blocks once for each
-// piece the server writes and never sleeps on a guess of the server's speed.
+// piece the server writes and never sleeps on a guess of the server's speed. Sleeping through
+// the batch instead (for as long as earlier batches took) blocks less often but answers later:
+// Xvfb writes a hundred windows' replies in about a dozen small pieces and, measured, its last
+// pieces came half a millisecond after such a sleep ended, however long the sleep had been.
 void awaitBatch(xcb_connection_t* c, xcb_get_input_focus_cookie_t last) {
     constexpr int kQuietMs = 1000;  // nothing for that long: XCB's own blocking wait takes over
     pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
