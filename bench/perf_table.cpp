@@ -2,10 +2,12 @@
 // instead, all on one private desktop in one run, and prints the table.
 //
 //   perf_table --utility build/vesk2 [--wait-seconds 60] [--runs 15] [--startup-runs 9]
+//              [--chart query-times.svg]
 #include "bench/desktop.h"
 #include "bench/map_watch.h"
 #include "bench/process_measures.h"
 #include "bench/query_measures.h"
+#include "bench/chart.h"
 #include "bench/table.h"
 #include "bench/x_proxy.h"
 
@@ -13,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -29,6 +32,7 @@ struct Options {
     int waitSeconds = 60;
     int processRuns = 15;
     int startupRuns = 9;
+    std::string chart;  // where the chart of query times goes, if anywhere
 };
 
 Options parse(int argc, char** argv) {
@@ -45,6 +49,8 @@ Options parse(int argc, char** argv) {
             o.processRuns = std::stoi(value);
         else if (arg == "--startup-runs")
             o.startupRuns = std::stoi(value);
+        else if (arg == "--chart")
+            o.chart = value;
         else
             throw std::runtime_error("unknown option " + arg);
     }
@@ -82,29 +88,42 @@ int main(int argc, char** argv) try {
     queryOptions.wmctrl = report.wmctrl;
     report.countLatencyMs = static_cast<double>(queryOptions.countLatency.count()) / 1000;
     report.clockLatencyMs = static_cast<double>(queryOptions.clockLatency.count()) / 1000;
-    for (int windows : {10, 99, 500}) {
+    for (int windows : {10, 99, 500, 1000}) {
         progress("switch-list queries with " + std::to_string(windows) + " other windows");
         desktop.setOtherWindows(windows);
         report.queries.push_back(bench::measureQueries(desktop, proxy, queryOptions));
     }
-
     desktop.setOtherWindows(99);
+    {
+        progress("starting Xvfb and twm; switch-list queries there with 99 other windows");
+        bench::Desktop twmDesktop(bench::Manager::Twm);
+        bench::XProxy twmProxy(twmDesktop.display());
+        twmDesktop.setOtherWindows(99);
+        report.fallback = bench::measureQueries(twmDesktop, twmProxy, queryOptions);
+    }
+
     const bench::Subject utility{report.utility, kUtilityTitle};
+    const bench::Subject utilityTellingLooks{report.utility, kUtilityTitle, true};
     const bench::Subject xdotoolSync{report.xdotoolSync, std::nullopt};
     const bench::Subject xmessage{report.xmessage, "xmessage"};
     const std::chrono::seconds span(options.waitSeconds);
     progress("the utility waiting " + std::to_string(options.waitSeconds) + " s");
-    report.oursWait = bench::measureWait(desktop, watch, utility, 3s, span);
+    report.oursWait = bench::measureWait(desktop, watch, utilityTellingLooks, 3s, span);
     progress("xdotool waiting " + std::to_string(options.waitSeconds) + " s");
     report.xdotoolWait = bench::measureWait(desktop, watch, xdotoolSync, 3s, span);
     progress("xmessage's memory");
-    report.xmessagePeakKb = bench::measurePeakKb(desktop, watch, xmessage, 3s);
+    report.xmessageMemory = bench::measureMemory(desktop, watch, xmessage, 3s);
     progress("start-up, " + std::to_string(options.startupRuns) + " runs each");
     const auto startups = bench::measureStartups(desktop, watch, {utility, xmessage}, options.startupRuns);
     report.oursStartup = startups[0];
     report.xmessageStartup = startups[1];
 
     bench::printTable(std::cout, report);
+    if (!options.chart.empty()) {
+        std::ofstream svg(options.chart);
+        bench::writeQueryChart(svg, report);
+        if (!svg.flush()) throw std::runtime_error("cannot write " + options.chart);
+    }
     return 0;
 } catch (const std::exception& e) {
     std::fprintf(stderr, "perf_table: %s\n", e.what());

@@ -1,4 +1,5 @@
-// proc_stats.cpp - /proc/PID/stat for CPU time, /proc/PID/task/*/status for the rest.
+// proc_stats.cpp - /proc/PID/stat for CPU time, /proc/PID/task/*/status for the rest,
+// /proc/PID/smaps_rollup for memory.
 #include "bench/proc_stats.h"
 
 #include <dirent.h>
@@ -28,6 +29,27 @@ uint64_t statusValue(const std::string& path, const std::string& key) {
 }
 
 }  // namespace
+
+std::optional<MemoryUse> readMemory(pid_t pid) {
+    const std::string dir = "/proc/" + std::to_string(pid);
+    std::ifstream rollup(dir + "/smaps_rollup");
+    if (!rollup) return std::nullopt;
+    MemoryUse use;
+    bool seen = false;
+    std::string line;
+    while (std::getline(rollup, line)) {
+        // "Pss:   1234 kB"; Pss_Anon, Pss_File and the like are other lines.
+        if (line.starts_with("Pss:")) {
+            use.proportionalKb = std::stoull(line.substr(4));
+            seen = true;
+        } else if (line.starts_with("Anonymous:")) {
+            use.anonymousKb = std::stoull(line.substr(10));
+        }
+    }
+    if (!seen) return std::nullopt;  // a zombie's rollup is empty
+    use.peakResidentKb = statusValue(dir + "/status", "VmHWM:");
+    return use;
+}
 
 std::optional<ProcessCounters> readCounters(pid_t pid) {
     const std::string dir = "/proc/" + std::to_string(pid);

@@ -1,6 +1,8 @@
 // proc_stats.h - what the kernel counts for a running process, read from /proc.
 #pragma once
 
+#include "bench/results.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -18,5 +20,8 @@ struct ProcessCounters {
 
 // nullopt when the process is gone.
 std::optional<ProcessCounters> readCounters(pid_t pid);
+
+// VmHWM, and Pss and Anonymous of /proc/PID/smaps_rollup; nullopt when the process is gone.
+std::optional<MemoryUse> readMemory(pid_t pid);
 
 }  // namespace bench

@@ -5,6 +5,8 @@
 #include "bench/program.h"
 #include "bench/proc_stats.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <thread>
@@ -20,12 +22,43 @@ constexpr auto kWakeSample = 20ms;
 
 double milliseconds(std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// Where a subject that tells its looks writes them: a temporary file, gone when closed.
+class LookLog {
+public:
+    LookLog() {
+        char path[] = "/tmp/bench-looks-XXXXXX";
+        fd_ = mkstemp(path);
+        if (fd_ < 0) throw std::runtime_error("cannot create a temporary file for the utility's output");
+        unlink(path);
+    }
+    ~LookLog() { close(fd_); }
+    LookLog(const LookLog&) = delete;
+    LookLog& operator=(const LookLog&) = delete;
+
+    int fd() const { return fd_; }
+    // Looks told so far.
+    int looks() const {
+        std::string text;
+        char buffer[4096];
+        ssize_t n = 0;
+        for (off_t at = 0; (n = pread(fd_, buffer, sizeof buffer, at)) > 0; at += n) text.append(buffer, size_t(n));
+        int count = 0;
+        for (size_t at = 0; (at = text.find("switch list:", at)) != std::string::npos; ++at) ++count;
+        return count;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 // Starts the subject and waits until its window is on screen (if it has one).
 std::unique_ptr<Program> start(Desktop& desktop, MapWatch& watch, const Subject& subject, Clock::time_point& started,
-                               std::optional<StartupTimes>* times = nullptr) {
+                               std::optional<StartupTimes>* times = nullptr, const LookLog* log = nullptr) {
     watch.reset();
+    std::vector<std::string> argv = subject.argv;
+    if (log) argv.insert(argv.begin(), {"env", "PM_DEBUG=1"});  // env execs the program in its place
     started = Clock::now();
-    auto program = std::make_unique<Program>(subject.argv, desktop.display());
+    auto program = std::make_unique<Program>(argv, desktop.display(), log ? log->fd() : -1);
     if (subject.windowTitle) {
         auto mapped = watch.waitMapped(*subject.windowTitle, started, 10s);
         if (!mapped) throw std::runtime_error("no window \"" + *subject.windowTitle + "\" from " + subject.argv[0]);
@@ -45,8 +78,11 @@ ProcessCounters countersOf(pid_t pid, const std::string& what) {
 WaitResult measureWait(Desktop& desktop, MapWatch& watch, const Subject& subject, std::chrono::seconds settle,
                        std::chrono::seconds span) {
     Clock::time_point started;
-    auto program = start(desktop, watch, subject, started);
+    std::optional<LookLog> log;
+    if (subject.tellsLooks) log.emplace();
+    auto program = start(desktop, watch, subject, started, nullptr, log ? &*log : nullptr);
     std::this_thread::sleep_until(started + settle);
+    const int looksBefore = log ? log->looks() : 0;
     const ProcessCounters before = countersOf(program->pid(), subject.argv[0]);
     const ProcessCounters serverBefore = countersOf(desktop.serverPid(), "Xvfb");
     const auto from = Clock::now();
@@ -68,6 +104,8 @@ WaitResult measureWait(Desktop& desktop, MapWatch& watch, const Subject& subject
     const auto after = readCounters(program->pid());
     const ProcessCounters serverAfter = countersOf(desktop.serverPid(), "Xvfb");
     const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
+    const int looksAfter = log ? log->looks() : 0;
+    const auto memory = readMemory(program->pid());
     program.reset();
     desktop.waitSettled();
 
@@ -79,18 +117,20 @@ WaitResult measureWait(Desktop& desktop, MapWatch& watch, const Subject& subject
     result.switchesPerSecond = static_cast<double>(after->voluntarySwitches - before.voluntarySwitches) / seconds;
     result.wakeupsPerSecond = wakeups / seconds;
     result.serverCpuSeconds = serverAfter.cpuSeconds - serverBefore.cpuSeconds;
-    result.peakResidentKb = after->peakResidentKb;
+    result.looks = looksAfter - looksBefore;
+    if (memory) result.memory = *memory;
     return result;
 }
 
-uint64_t measurePeakKb(Desktop& desktop, MapWatch& watch, const Subject& subject, std::chrono::seconds settle) {
+MemoryUse measureMemory(Desktop& desktop, MapWatch& watch, const Subject& subject, std::chrono::seconds settle) {
     Clock::time_point started;
     auto program = start(desktop, watch, subject, started);
     std::this_thread::sleep_until(started + settle);
-    const uint64_t peak = countersOf(program->pid(), subject.argv[0]).peakResidentKb;
+    const auto memory = readMemory(program->pid());
+    if (!memory) throw std::runtime_error(subject.argv[0] + " ended while it was measured");
     program.reset();
     desktop.waitSettled();
-    return peak;
+    return *memory;
 }
 
 std::vector<StartupResult> measureStartups(Desktop& desktop, MapWatch& watch, const std::vector<Subject>& subjects,

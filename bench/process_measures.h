@@ -17,6 +17,9 @@ namespace bench {
 struct Subject {
     std::vector<std::string> argv;
     std::optional<std::string> windowTitle;
+    // The utility, run with PM_DEBUG=1: it writes a line for each look at the switch list,
+    // which tells how many looks a span held.
+    bool tellsLooks = false;
 };
 
 // Starts `subject`, lets it settle for `settle` (its window on screen first, if it has one),
@@ -24,8 +27,8 @@ struct Subject {
 WaitResult measureWait(Desktop& desktop, MapWatch& watch, const Subject& subject, std::chrono::seconds settle,
                        std::chrono::seconds span);
 
-// Peak resident memory of `subject` once its window is on screen and `settle` has passed.
-uint64_t measurePeakKb(Desktop& desktop, MapWatch& watch, const Subject& subject, std::chrono::seconds settle);
+// Memory of `subject` once its window is on screen and `settle` has passed.
+MemoryUse measureMemory(Desktop& desktop, MapWatch& watch, const Subject& subject, std::chrono::seconds settle);
 
 // Start-up of each subject, `runs` times, the subjects taking turns run by run.
 std::vector<StartupResult> measureStartups(Desktop& desktop, MapWatch& watch, const std::vector<Subject>& subjects,

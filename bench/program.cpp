@@ -10,8 +10,8 @@
 
 namespace bench {
 
-Program::Program(const std::vector<std::string>& argv, const std::string& display)
-    : pid_(xtest::spawnHelper(argv, display)) {}
+Program::Program(const std::vector<std::string>& argv, const std::string& display, int stderrFd)
+    : pid_(xtest::spawnHelper(argv, display, -1, -1, stderrFd)) {}
 
 Program::~Program() {
     if (reaped_) return;

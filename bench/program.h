@@ -12,8 +12,9 @@ namespace bench {
 class Program {
 public:
     // Starts argv[0] (looked up in PATH) with DISPLAY=`display`; its input and output are
-    // /dev/null. It dies with this process. Throws std::runtime_error when fork fails.
-    Program(const std::vector<std::string>& argv, const std::string& display);
+    // /dev/null, or its error output `stderrFd` if one is given. It dies with this process.
+    // Throws std::runtime_error when fork fails.
+    Program(const std::vector<std::string>& argv, const std::string& display, int stderrFd = -1);
     ~Program();  // kills it if it still runs
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

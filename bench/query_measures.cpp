@@ -1,7 +1,8 @@
-// query_measures.cpp - the layer's WinQuerySwitchList and the naive query under Google
-// Benchmark, the other programs as whole processes, and every one of them through the proxy.
+// query_measures.cpp - the layer's WinQuerySwitchList, the floor and the naive query under
+// Google Benchmark, the other programs as whole processes, and every one of them through the proxy.
 #include "bench/query_measures.h"
 
+#include "bench/floor_switch_list.h"
 #include "bench/median.h"
 #include "bench/naive_switch_list.h"
 #include "bench/program.h"
@@ -53,15 +54,19 @@ private:
     std::vector<ULONG> buffer_ = std::vector<ULONG>((sizeof(ULONG) + 1024 * sizeof(SWENTRY)) / sizeof(ULONG));
 };
 
-// A plain XCB connection with the atoms the naive query needs.
-class NaiveClient {
+// A plain XCB connection with the atoms the naive query and the floor need.
+class PlainClient {
 public:
-    explicit NaiveClient(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
+    explicit PlainClient(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
         if (xcb_connection_has_error(c_.get())) throw std::runtime_error("cannot connect to " + display);
         atoms_ = pm::x11::internAtoms(c_.get());
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c_.get())).data->root;
     }
-    std::vector<pm::SwitchEntry> query() { return naiveSwitchList(c_.get(), atoms_, root_); }
+    std::vector<pm::SwitchEntry> naive() { return naiveSwitchList(c_.get(), atoms_, root_); }
+    // The floor knows the desktop it is on, as the smallest client for that desktop would.
+    size_t floor(bool clientList) {
+        return clientList ? floorClientList(c_.get(), atoms_, root_) : floorManagedTree(c_.get(), atoms_, root_);
+    }
 
 private:
     pm::x11::ConnectionPtr c_;
@@ -94,7 +99,7 @@ bool sameAnswer(const LayerSession& ours, ULONG count, const std::vector<pm::Swi
     return true;
 }
 
-void timeInProcess(int windows, LayerSession& ours, NaiveClient& naive, QueryResult& result) {
+void timeInProcess(size_t windows, LayerSession& ours, PlainClient& plain, QueryResult& result) {
     MedianCollector collector;
     benchmark::ClearRegisteredBenchmarks();
     auto configure = [](benchmark::internal::Benchmark* b) {
@@ -105,10 +110,15 @@ void timeInProcess(int windows, LayerSession& ours, NaiveClient& naive, QueryRes
         for (auto _ : state) benchmark::DoNotOptimize(listed = ours.query());
         if (listed != static_cast<ULONG>(windows)) state.SkipWithError("wrong number of windows listed");
     }));
+    configure(benchmark::RegisterBenchmark("floor", [&](benchmark::State& state) {
+        size_t listed = 0;
+        for (auto _ : state) benchmark::DoNotOptimize(listed = plain.floor(result.clientList));
+        if (listed != static_cast<size_t>(windows)) state.SkipWithError("wrong number of windows listed");
+    }));
     configure(benchmark::RegisterBenchmark("naive", [&](benchmark::State& state) {
         size_t listed = 0;
         for (auto _ : state) {
-            auto entries = naive.query();
+            auto entries = plain.naive();
             listed = entries.size();
             benchmark::DoNotOptimize(entries);
         }
@@ -119,6 +129,7 @@ void timeInProcess(int windows, LayerSession& ours, NaiveClient& naive, QueryRes
     if (!collector.errors.empty())
         throw std::runtime_error(collector.errors.begin()->first + ": " + collector.errors.begin()->second);
     result.oursUs = collector.medians.at("ours");
+    result.floorUs = collector.medians.at("floor");
     result.naiveUs = collector.medians.at("naive");
 }
 
@@ -171,9 +182,11 @@ void countTrips(XProxy& proxy, const QueryOptions& options, QueryResult& result)
         result.oursTripsByClock = (slowed - plain) / static_cast<double>(options.clockLatency.count());
     }
     proxy.setLatency(options.countLatency);
-    NaiveClient naive(proxy.display());
-    result.naiveTrips = tripsOf(proxy, [&] { naive.query(); });
+    PlainClient plain(proxy.display());
+    result.floorTrips = tripsOf(proxy, [&] { plain.floor(result.clientList); });
+    result.naiveTrips = tripsOf(proxy, [&] { plain.naive(); });
     proxy.setLatency(std::chrono::microseconds(0));
+    if (!result.othersMeasured) return;
     result.xdotoolTrips = tripsOf(proxy, [&] { timeRun(options.xdotool, proxy.display()); });
     result.wmctrlTrips = tripsOf(proxy, [&] { timeRun(options.wmctrl, proxy.display()); });
 }
@@ -182,17 +195,22 @@ void countTrips(XProxy& proxy, const QueryOptions& options, QueryResult& result)
 
 QueryResult measureQueries(Desktop& desktop, XProxy& proxy, const QueryOptions& options) {
     QueryResult result;
-    result.windows = static_cast<int>(desktop.server().clientList().size());
+    result.windows = static_cast<int>(desktop.otherWindows().size());
+    result.listed = static_cast<int>(desktop.listedWindows());
+    result.clientList = desktop.manager() == Manager::Openbox;
+    result.othersMeasured = result.clientList;
     {
         LayerSession ours(desktop.display());
-        NaiveClient naive(desktop.display());
-        result.answersAgree = sameAnswer(ours, ours.query(), naive.query());
-        timeInProcess(result.windows, ours, naive, result);
+        PlainClient plain(desktop.display());
+        result.answersAgree = sameAnswer(ours, ours.query(), plain.naive());
+        timeInProcess(static_cast<size_t>(result.listed), ours, plain, result);
     }
-    result.xdotoolUs = medianProcessUs(options.xdotool, desktop.display(), options.processRuns,
-                                       options.processBudget, result.xdotoolRuns);
-    result.wmctrlUs = medianProcessUs(options.wmctrl, desktop.display(), options.processRuns, options.processBudget,
-                                      result.wmctrlRuns);
+    if (result.othersMeasured) {
+        result.xdotoolUs = medianProcessUs(options.xdotool, desktop.display(), options.processRuns,
+                                           options.processBudget, result.xdotoolRuns);
+        result.wmctrlUs = medianProcessUs(options.wmctrl, desktop.display(), options.processRuns,
+                                          options.processBudget, result.wmctrlRuns);
+    }
     countTrips(proxy, options, result);
     return result;
 }

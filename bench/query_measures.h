@@ -1,5 +1,5 @@
-// query_measures.h - row 1: one switch-list query, ours against the others, in time and in
-// X round trips.
+// query_measures.h - row 1: one switch-list query, ours against the floor and the others, in
+// time and in X round trips.
 #pragma once
 
 #include "bench/desktop.h"
@@ -21,11 +21,12 @@ struct QueryOptions {
                                                      // every reply, and take thousands)
     std::chrono::microseconds clockLatency{10000};   // held back per turn for the clock's count
     int clockQueries = 9;
-    std::vector<std::string> xdotool;                // the other programs' command lines
-    std::vector<std::string> wmctrl;
+    std::vector<std::string> xdotool;                // the other programs' command lines, run
+    std::vector<std::string> wmctrl;                 // only on a desktop with a client list
 };
 
-// On `desktop` as it is (its other windows already made); `proxy` carries to its server.
+// On `desktop` as it is (its other windows already made); `proxy` carries to its server. xdotool
+// and wmctrl are measured only under openbox: they find nothing without the EWMH list.
 QueryResult measureQueries(Desktop& desktop, XProxy& proxy, const QueryOptions& options);
 
 }  // namespace bench

@@ -12,8 +12,11 @@ namespace bench {
 // Row 1: one switch-list query with `windows` other windows.
 struct QueryResult {
     int windows = 0;
+    int listed = 0;          // entries in the answer: the other windows, and any client of the manager's own
+    bool clientList = true;  // with openbox's _NET_CLIENT_LIST; false: twm, the managed windows searched
     // Wall time of one query, microseconds.
     double oursUs = 0;
+    double floorUs = 0;     // the smallest client: plain XCB, the same requests, nothing kept
     double naiveUs = 0;
     double xdotoolUs = 0;  // whole processes: fork, exec, connect, search, exit
     double wmctrlUs = 0;
@@ -23,10 +26,19 @@ struct QueryResult {
     double oursTrips = 0;          // median per query, once the layer knows the manager
     uint64_t oursFirstTrips = 0;   // the process's first query, which also learns the manager
     double oursTripsByClock = 0;   // from the time a query takes with latency added per trip
+    uint64_t floorTrips = 0;
     uint64_t naiveTrips = 0;
     uint64_t xdotoolTrips = 0;     // the whole process, connection set-up included
     uint64_t wmctrlTrips = 0;
     bool answersAgree = false;     // ours and naive listed the same windows and titles
+    bool othersMeasured = false;   // xdotool and wmctrl (they need the EWMH list)
+};
+
+// What a process holds in memory, from /proc/PID/status and /proc/PID/smaps_rollup, in kB.
+struct MemoryUse {
+    uint64_t peakResidentKb = 0;  // VmHWM
+    uint64_t proportionalKb = 0;  // Pss: shared pages divided among the processes sharing them
+    uint64_t anonymousKb = 0;     // Anonymous: its own, private memory
 };
 
 // Row 2 and 3: a program waiting for a window that does not come.
@@ -36,7 +48,8 @@ struct WaitResult {
     double switchesPerSecond = 0;  // voluntary context switches: every time it blocked
     double wakeupsPerSecond = 0;   // times it began to run after at least a sampling period idle
     double serverCpuSeconds = 0;  // Xvfb in the same span
-    uint64_t peakResidentKb = 0;
+    double looks = 0;             // the utility's looks at the switch list in the span (0: not counted)
+    MemoryUse memory;             // at the end of the span
     bool ranThrough = false;      // still waiting at the end, as it should
 };
 
@@ -55,9 +68,10 @@ namespace bench {
 // Everything one run of the bench found, and what produced it.
 struct Report {
     std::vector<QueryResult> queries;
+    std::optional<QueryResult> fallback;  // on twm
     WaitResult oursWait;
     WaitResult xdotoolWait;
-    uint64_t xmessagePeakKb = 0;
+    MemoryUse xmessageMemory;
     StartupResult oursStartup;
     StartupResult xmessageStartup;
 

@@ -31,7 +31,7 @@ std::string count(uint64_t n) { return std::to_string(n); }
 std::string verdict(bool met) { return met ? "met" : "**missed**"; }
 
 struct Row {
-    std::string measure, ours, naive, xdotool, wmctrl, xmessage, target, result;
+    std::string measure, ours, floor, naive, xdotool, wmctrl, xmessage, target, result;
 };
 
 std::string runsNote(const Report& report) {
@@ -44,76 +44,121 @@ std::string runsNote(const Report& report) {
 }
 
 void print(std::ostream& out, const Row& r) {
-    out << "| " << r.measure << " | " << r.ours << " | " << r.naive << " | " << r.xdotool << " | " << r.wmctrl
-        << " | " << r.xmessage << " | " << r.target << " | " << r.result << " |\n";
+    out << "| " << r.measure << " | " << r.ours << " | " << r.floor << " | " << r.naive << " | " << r.xdotool
+        << " | " << r.wmctrl << " | " << r.xmessage << " | " << r.target << " | " << r.result << " |\n";
+}
+
+std::string megabytes(uint64_t kb) { return format("%.1f MB", static_cast<double>(kb) / 1024); }
+
+// Ours against the floor (within 1.25 times its time, from 99 windows on) and against naive.
+Row timeRow(const std::string& measure, const QueryResult& q, bool naiveTarget) {
+    const double ofFloor = q.floorUs > 0 ? q.oursUs / q.floorUs : 0;
+    const double speedUp = q.oursUs > 0 ? q.naiveUs / q.oursUs : 0;
+    const bool targeted = q.windows >= 99;
+    Row row{measure, duration(q.oursUs), duration(q.floorUs), duration(q.naiveUs),
+            q.othersMeasured ? duration(q.xdotoolUs) : "", q.othersMeasured ? duration(q.wmctrlUs) : "", "", "", ""};
+    row.result = format("%.2f× floor, %.1f× faster than naive", ofFloor, speedUp);
+    if (targeted) {
+        row.target = naiveTarget ? "≤ 1.25× floor; ≥ 5× faster than naive" : "≤ 1.25× floor";
+        const bool met = ofFloor <= 1.25 && (!naiveTarget || speedUp >= 5);
+        row.result += ": " + verdict(met);
+    }
+    if (!q.answersAgree) row.result += "; **ours and naive disagree**";
+    return row;
+}
+
+Row tripsRow(const std::string& measure, const QueryResult& q, int most) {
+    return {measure,
+            format("%.0f (by clock %.1f; first query %s)", q.oursTrips, q.oursTripsByClock,
+                   count(q.oursFirstTrips).c_str()),
+            count(q.floorTrips),
+            count(q.naiveTrips),
+            q.othersMeasured ? count(q.xdotoolTrips) : "",
+            q.othersMeasured ? count(q.wmctrlTrips) : "",
+            "",
+            format("≤ %d per query", most),
+            verdict(q.oursTrips <= most && q.oursTripsByClock < most + 0.5)};
 }
 
 }  // namespace
 
 void printTable(std::ostream& out, const Report& report) {
-    out << "| Measure | ours | naive | xdotool | wmctrl | xmessage | Target | Result |\n"
-        << "|---|--:|--:|--:|--:|--:|---|---|\n";
-    for (const QueryResult& q : report.queries) {
-        const double speedUp = q.oursUs > 0 ? q.naiveUs / q.oursUs : 0;
-        const bool speedTarget = q.windows >= 99;
-        print(out, {format("1. one switch-list query, %d other windows: time", q.windows), duration(q.oursUs),
-                    duration(q.naiveUs), duration(q.xdotoolUs), duration(q.wmctrlUs), "",
-                    speedTarget ? "≥ 5× faster than naive" : "",
-                    format("%.1f× naive%s%s", speedUp, speedTarget ? ", " : "",
-                           speedTarget ? verdict(speedUp >= 5).c_str() : "") +
-                        (q.answersAgree ? "" : "; **ours and naive disagree**")});
-    }
-    for (const QueryResult& q : report.queries) {
-        print(out, {format("1. … %d other windows: X round trips", q.windows),
-                    format("%.0f (by clock %.1f; first query %s)", q.oursTrips, q.oursTripsByClock,
-                           count(q.oursFirstTrips).c_str()),
-                    count(q.naiveTrips), count(q.xdotoolTrips), count(q.wmctrlTrips), "", "≤ 2 per query",
-                    verdict(q.oursTrips <= 2 && q.oursTripsByClock < 2.5)});
+    out << "| Measure | ours | floor | naive | xdotool | wmctrl | xmessage | Target | Result |\n"
+        << "|---|--:|--:|--:|--:|--:|--:|---|---|\n";
+    for (const QueryResult& q : report.queries)
+        print(out, timeRow(format("1. one switch-list query, %d other windows: time", q.windows), q, true));
+    for (const QueryResult& q : report.queries)
+        print(out, tripsRow(format("1. … %d other windows: X round trips", q.windows), q, 2));
+    if (report.fallback) {
+        const QueryResult& q = *report.fallback;
+        const std::string listed = q.listed != q.windows ? format(" (%d listed with twm's own)", q.listed) : "";
+        print(out, timeRow(format("1b. no client list (twm), %d other windows%s: time", q.windows, listed.c_str()), q,
+                           false));
+        print(out, tripsRow(format("1b. … %d other windows: X round trips", q.windows), q, 3));
     }
     auto waitRows = [&](const WaitResult& ours, const WaitResult& xdotool) {
         const std::string span = format("2. waiting %.0f s, 99 other windows", ours.seconds);
         const bool both = ours.ranThrough && xdotool.ranThrough;
         if (!both) {
-            print(out, {span, ours.ranThrough ? "" : "ended early", "", xdotool.ranThrough ? "" : "ended early", "",
-                        "", "", "**not measured**"});
+            print(out, {span, ours.ranThrough ? "" : "ended early", "", "", xdotool.ranThrough ? "" : "ended early",
+                        "", "", "", "**not measured**"});
             return;
         }
         const double perMinute = 60.0 / ours.seconds;
-        print(out, {span + ": own CPU", format("%.3f s", ours.cpuSeconds), "", format("%.2f s", xdotool.cpuSeconds),
-                    "", "", "< 0.1 s a minute", verdict(ours.cpuSeconds * perMinute < 0.1)});
+        print(out, {span + ": own CPU", format("%.3f s", ours.cpuSeconds), "", "",
+                    format("%.2f s", xdotool.cpuSeconds), "", "", "≤ 0.06 s a minute",
+                    format("%.3f s a minute: ", ours.cpuSeconds * perMinute) +
+                        verdict(ours.cpuSeconds * perMinute <= 0.06)});
         auto wakeups = [](const WaitResult& w) {
             return format("%.2f /s (blocked %.0f /s)", w.wakeupsPerSecond, w.switchesPerSecond);
         };
-        print(out, {"2. … wake-ups from idle (and blocking waits)", wakeups(ours), "", wakeups(xdotool), "", "",
+        print(out, {"2. … wake-ups from idle (and blocking waits)", wakeups(ours), "", "", wakeups(xdotool), "", "",
                     "about 1 /s", verdict(ours.wakeupsPerSecond < 1.5)});
-        print(out, {"2. … the X server's CPU meanwhile", format("%.3f s", ours.serverCpuSeconds), "",
+        const double blockedPerLook = ours.looks > 0 ? ours.switchesPerSecond * ours.seconds / ours.looks : 0;
+        print(out, {"2. … blocking waits per look at the switch list",
+                    format("%.1f (%.0f looks)", blockedPerLook, ours.looks), "", "", "", "", "", "≤ 5",
+                    verdict(ours.looks > 0 && blockedPerLook <= 5)});
+        print(out, {"2. … the X server's CPU meanwhile", format("%.3f s", ours.serverCpuSeconds), "", "",
                     format("%.2f s", xdotool.serverCpuSeconds), "", "", "", ""});
     };
     waitRows(report.oursWait, report.xdotoolWait);
-    const double oursPeakMb = static_cast<double>(report.oursWait.peakResidentKb) / 1024;
-    print(out, {"3. peak resident memory while waiting (VmHWM)", format("%.1f MB", oursPeakMb), "",
-                format("%.1f MB", static_cast<double>(report.xdotoolWait.peakResidentKb) / 1024), "",
-                format("%.1f MB", static_cast<double>(report.xmessagePeakKb) / 1024), "< 7 MB",
-                verdict(report.oursWait.peakResidentKb > 0 && oursPeakMb < 7)});
+    const MemoryUse& oursMemory = report.oursWait.memory;
+    const MemoryUse& xdotoolMemory = report.xdotoolWait.memory;
+    const MemoryUse& xmessageMemory = report.xmessageMemory;
+    const double oursPeakMb = static_cast<double>(oursMemory.peakResidentKb) / 1024;
+    print(out, {"3. memory while waiting: peak resident (VmHWM)", megabytes(oursMemory.peakResidentKb), "", "",
+                megabytes(xdotoolMemory.peakResidentKb), "", megabytes(xmessageMemory.peakResidentKb), "< 7 MB",
+                verdict(oursMemory.peakResidentKb > 0 && oursPeakMb < 7)});
+    print(out, {"3. … proportional (Pss)", megabytes(oursMemory.proportionalKb), "", "",
+                megabytes(xdotoolMemory.proportionalKb), "", megabytes(xmessageMemory.proportionalKb), "", ""});
+    print(out, {"3. … private, anonymous", megabytes(oursMemory.anonymousKb), "", "",
+                megabytes(xdotoolMemory.anonymousKb), "", megabytes(xmessageMemory.anonymousKb), "", ""});
     const StartupResult& ours = report.oursStartup;
     const StartupResult& xm = report.xmessageStartup;
     print(out, {format("4. start-up: fork to window mapped (median of %d)", ours.runs), format("%.1f ms", ours.mappedMs),
-                "", "", "", format("%.1f ms", xm.mappedMs), "no worse than xmessage",
+                "", "", "", "", format("%.1f ms", xm.mappedMs), "no worse than xmessage",
                 verdict(ours.mappedMs <= xm.mappedMs)});
     auto extents = [](const StartupResult& r) {
         return r.extentsAnsweredMs ? format(", decorations told %.1f", *r.extentsAnsweredMs) : std::string();
     };
     print(out, {"4. … of which: window created at", format("%.1f ms%s", ours.createdMs, extents(ours).c_str()), "", "",
-                "", format("%.1f ms%s", xm.createdMs, extents(xm).c_str()), "", ""});
+                "", "", format("%.1f ms%s", xm.createdMs, extents(xm).c_str()), "", ""});
 
-    out << "\nAll rows come from one run on one private X server, `Xvfb -displayfd FD -screen 0 1024x768x24 "
-           "-nolisten tcp -noreset` (display "
+    out << "\nAll rows come from one run. Rows 1 and 2-4: one private X server, `Xvfb -displayfd FD -screen 0 "
+           "1024x768x24 -nolisten tcp -noreset` (display "
         << report.display
-        << "), managed by `openbox --sm-disable`; the other windows are mapped top-level windows titled "
-           "\"Program N\" (99 of them in rows 2-4). Columns:\n"
-        << "- ours: row 1 `WinQuerySwitchList` of the window layer in the bench process (every entry "
+        << "), managed by `openbox --sm-disable`; row 1b: a second such server managed by `twm -f TWMRC`, whose "
+           "twmrc (a temporary file) places each window at once (`UsePPosition \"on\"`, `RandomPlacement "
+           "\"on\"`, fonts `\"fixed\"`). The other windows are mapped top-level windows titled \"Program N\" "
+           "(99 of them in rows 1b-4). Columns:\n"
+        << "- ours: rows 1 and 1b `WinQuerySwitchList` of the window layer in the bench process (every entry "
            "copied), Google Benchmark median of 5 repetitions; rows 2-4 `"
-        << shellWords(report.utility) << "`\n"
+        << shellWords(report.utility) << "` (row 2 with PM_DEBUG=1, which tells each look at the switch list)\n"
+        << "- floor: the same requests made by the smallest client: plain XCB on its own connection, every "
+           "request of a step in flight at once, each reply looked at where XCB put it and freed, nothing "
+           "copied. With openbox: the manager's list, then _NET_WM_NAME, WM_NAME, _NET_WM_STATE and _NET_WM_PID "
+           "of every listed window. With twm: the root's children; WM_STATE and the children of each; then the "
+           "four properties of each client and WM_STATE with the four of each child of the others\n"
         << "- naive: the same query and answer, each request sent only after the previous reply came\n"
         << "- xdotool: row 1 `" << shellWords(report.xdotoolSearch) << "`, rows 2-3 `"
         << shellWords(report.xdotoolSync) << "`\n"
@@ -123,8 +168,8 @@ void printTable(std::ostream& out, const Report& report) {
         << " runs (at least 3, fewer than " << report.processRuns << " only when they take over 10 s together: "
         << runsNote(report) << "). "
         << "Round trips are counted by an X protocol proxy between client and server: one each time the server's "
-           "bytes reach a client that has spoken since it last heard from the server. For ours and naive the proxy "
-           "holds the server's bytes back "
+           "bytes reach a client that has spoken since it last heard from the server. For ours, the floor and "
+           "naive the proxy holds the server's bytes back "
         << format("%.0f", report.countLatencyMs)
         << " ms, so that a long batch of requests cannot overlap its first replies; \"by clock\" is the time "
            "a query gains when "
@@ -134,10 +179,11 @@ void printTable(std::ostream& out, const Report& report) {
            "Row 2: CPU is utime+stime from /proc/PID/stat over the span that follows 3 s of settling, the X "
            "server's (Xvfb's) in the same span beside it; a wake-up from idle is a 20 ms period in which the "
            "process ran (/proc/PID/task/*/schedstat) after one in which it did not; blocking waits are "
-           "voluntary_ctxt_switches of /proc/PID/task/*/status. Row 3: VmHWM of /proc/PID/status at the end "
-           "of that span (xmessage: 3 s after its start). Row 4: from fork to the MapNotify, seen on the root, "
-           "of the window manager's frame around the window with the program's title; \"decorations told\" "
-           "is when the manager set _NET_FRAME_EXTENTS on the window.\n";
+           "voluntary_ctxt_switches of /proc/PID/task/*/status, per look the ones of the span divided by the "
+           "looks the utility told in it. Row 3: VmHWM of /proc/PID/status, Pss and Anonymous of "
+           "/proc/PID/smaps_rollup, at the end of that span (xmessage: 3 s after its start). Row 4: from fork to "
+           "the MapNotify, seen on the root, of the window manager's frame around the window with the program's "
+           "title; \"decorations told\" is when the manager set _NET_FRAME_EXTENTS on the window.\n";
 }
 
 }  // namespace bench

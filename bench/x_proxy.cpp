@@ -50,14 +50,19 @@ int listenOn(const std::string& path, bool abstract) {
     return fd;
 }
 
+// The server's abstract socket first, as XCB tries it: a socket file under /tmp/.X11-unix can be
+// removed by anyone cleaning up there while the server still runs.
 int connectTo(const std::string& path) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    const sockaddr_un address = unixAddress(path, false);
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), addressLength(path, false)) != 0) {
+    int fd = -1;
+    for (const bool abstract : {true, false}) {
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return -1;
+        const sockaddr_un address = unixAddress(path, abstract);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), addressLength(path, abstract)) == 0) break;
         close(fd);
-        return -1;
+        fd = -1;
     }
+    if (fd < 0) return -1;
     fcntl(fd, F_SETFL, O_NONBLOCK);
     return fd;
 }

@@ -3,13 +3,15 @@
 
 #include "pm/x11/xcb_ptr.h"
 
+#include <xcb/xcbext.h>  // xcb_poll_for_reply
+
 #include <poll.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <span>
-#include <thread>
 
 namespace pm::x11 {
 namespace {
@@ -118,31 +120,41 @@ Seen collect(xcb_connection_t* c, const Atoms& atoms, const Probe& p) {
     return seen;
 }
 
-// The server writes each reply out the moment it has made it, so a reader that keeps up is
-// woken once for every reply: some seventy times a query with a hundred windows, which cost
-// the waiting utility more than everything else it does, and slowed the server down too.
-// Once the first reply is there, the others are given the time the server takes to make them
-// (Xvfb: 2 to 4 us a request) and then read in a few goes. Sleeping less than the server
-// needs leaves a few wake-ups; sleeping more delays the answer by no more than the excess.
-void letServerAnswer(xcb_connection_t* c, size_t requests) {
-    constexpr std::chrono::microseconds kPerRequest{2};
-    constexpr std::chrono::microseconds kLongest{20000};
-    constexpr int kFirstReplyWaitMs = 1000;  // beyond that XCB's own wait takes over
-    if (requests == 0) return;  // no reply is coming: waiting for one would block for nothing
+// The replies of a batch come in the order of its requests, and the server writes them out in
+// pieces as its buffer fills. A GetInputFocus sent after the batch answers last: once its reply
+// is in, every reply of the batch is in XCB's queue. XCB's non-blocking poll for that reply reads
+// whatever the socket holds (keeping the replies of earlier requests for their cookies), and the
+// socket is waited on only while the reply is still missing, so the reader blocks once for each
+// piece the server writes and never sleeps on a guess of the server's speed. Sleeping through
+// the batch instead (for as long as earlier batches took) blocks less often but answers later:
+// Xvfb writes a hundred windows' replies in about a dozen small pieces and, measured, its last
+// pieces came half a millisecond after such a sleep ended, however long the sleep had been.
+void awaitBatch(xcb_connection_t* c, xcb_get_input_focus_cookie_t last) {
+    constexpr int kQuietMs = 1000;  // nothing for that long: XCB's own blocking wait takes over
     pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
-    if (::poll(&fd, 1, kFirstReplyWaitMs) <= 0) return;
-    std::this_thread::sleep_for(std::min(kPerRequest * static_cast<int64_t>(requests), kLongest));
+    for (;;) {
+        void* answer = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        // 1 once the reply, an error, or a broken connection is there: nothing more will come.
+        if (xcb_poll_for_reply(c, last.sequence, &answer, &error)) {
+            std::free(answer);
+            std::free(error);
+            return;
+        }
+        const int ready = ::poll(&fd, 1, kQuietMs);
+        if (ready == 0 || (ready < 0 && errno != EINTR)) return;
+    }
 }
 
 // One round trip: the probes were all sent before any of their replies is read.
 std::vector<Seen> probeAll(xcb_connection_t* c, const Atoms& atoms, std::span<const Probe> probes) {
+    std::vector<Seen> seen;
+    if (probes.empty()) return seen;  // nothing was asked: no reply to wait for
+    const auto last = xcb_get_input_focus(c);
     // XCB sends only what overflows its buffer; the rest would wait until one of its replies
     // is awaited, which with a few hundred windows costs another round trip.
     xcb_flush(c);
-    size_t requests = 0;
-    for (const Probe& p : probes) requests += 4 + p.wmState.has_value() + p.tree.has_value() + p.attributes.has_value();
-    letServerAnswer(c, requests);
-    std::vector<Seen> seen;
+    awaitBatch(c, last);
     seen.reserve(probes.size());
     for (const Probe& p : probes) seen.push_back(collect(c, atoms, p));
     return seen;
