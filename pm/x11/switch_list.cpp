@@ -233,8 +233,7 @@ std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& a
     if (!tree) return std::nullopt;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const std::span<const xcb_window_t> windows{children, static_cast<size_t>(xcb_query_tree_children_length(tree.get()))};
-    // A window manager, EWMH or not, is the one client that redirects the root's children.
-    if (rootAttributes && (rootAttributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT))
+    if (managerRedirects(rootAttributes.get()))
         return SwitchListing{SwitchListSource::ManagedTree, managedClients(atoms, c, windows)};
     return SwitchListing{SwitchListSource::RootChildren, viewableTitled(atoms, c, windows)};
 }

@@ -39,6 +39,12 @@ private:
     std::optional<xcb_window_t> told_;            // the check window last told of, once told
 };
 
+// Whether the root's attributes show a window manager, EWMH or not: the one client that
+// redirects the root's children.
+inline bool managerRedirects(const xcb_get_window_attributes_reply_t* root) {
+    return root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+}
+
 // The first window id of a WINDOW property, or none.
 xcb_window_t windowFromProperty(const xcb_get_property_reply_t* reply);
 

@@ -116,10 +116,9 @@ bool X11Driver::managerRunning() { return manager_.running(connection_.get(), at
 
 bool X11Driver::anyManagerRunning() {
     xcb_connection_t* c = connection_.get();
-    auto root = reply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes(c, screen_->root),
-                                                         xcb_get_window_attributes_reply);
-    // A window manager, EWMH or not, is the one client that redirects the root's children.
-    return root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+    return managerRedirects(reply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes(c, screen_->root),
+                                                                     xcb_get_window_attributes_reply)
+                                .get());
 }
 
 uint32_t X11Driver::pixelOf(uint32_t rgb) const {
@@ -165,7 +164,7 @@ HWND X11Driver::createWindow(const WindowSpec& spec) {
 bool X11Driver::createNative(HWND hwnd, NativeWindow& native) {
     xcb_connection_t* c = connection_.get();
     const bool isFrame = native.kind == WidgetKind::Frame;
-    const Rect rect = isFrame ? innerOf(native.outer, extents_[hwnd]) : native.spec.rect;
+    const Rect rect = isFrame ? innerOf(native.outer, frameExtents(hwnd)) : native.spec.rect;
     const uint32_t background = pixelOf(native.kind == WidgetKind::PushButton ? kButtonFaceColour : kWindowColour);
     // A frame in a visual of its own needs its own colormap and a border pixel; the windows
     // inside take the frame's.

@@ -64,7 +64,6 @@ private:
         // Frames only.
         Rect outer;                        // where the program placed it, decorations included
         std::vector<uint32_t> icon;        // _NET_WM_ICON, kept until the frame exists
-        bool decorationsAnswered = false;  // the manager told its decorations
         Rect asked;                        // the X window's rectangle last asked of the server
     };
 
@@ -98,6 +97,8 @@ private:
     bool setDecorations(HWND frame, const Extents& extents);
     // Sizes and moves the X window so that, with its decorations, it covers the frame's outer rectangle.
     void placeFrame(HWND frame, NativeWindow& window);
+    // Waits up to `timeoutMs` for the manager to set the frame's _NET_FRAME_EXTENTS; false if it did not.
+    bool waitForExtents(HWND frame, int timeoutMs);
     void onPropertyChanged(const xcb_property_notify_event_t& event, EventSink& sink);
     void onReparented(const xcb_reparent_notify_event_t& event, EventSink& sink);
 

@@ -35,15 +35,12 @@ bool isMapped(const xcb_generic_event_t& e, xcb_window_t window) {
     return reinterpret_cast<const xcb_map_notify_event_t&>(e).window == window;
 }
 
-// Whether the manager says it answers _NET_REQUEST_FRAME_EXTENTS; those that do not would only
-// make the program wait for nothing.
-bool answersExtentsRequests(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root) {
-    auto r = reply<xcb_get_property_reply_t>(
-        c, xcb_get_property(c, 0, root, atoms._NET_SUPPORTED, XCB_ATOM_ATOM, 0, 4096), xcb_get_property_reply);
-    if (!r || r->format != 32) return false;
-    const auto* supported = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
-    const auto count = static_cast<size_t>(xcb_get_property_value_length(r.get())) / sizeof(xcb_atom_t);
-    return std::find(supported, supported + count, atoms._NET_REQUEST_FRAME_EXTENTS) != supported + count;
+// Whether a _NET_SUPPORTED reply lists `atom`.
+bool lists(const xcb_get_property_reply_t* supported, xcb_atom_t atom) {
+    if (!supported || supported->format != 32) return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported));
+    const auto count = static_cast<size_t>(xcb_get_property_value_length(supported)) / sizeof(xcb_atom_t);
+    return std::find(atoms, atoms + count, atom) != atoms + count;
 }
 
 }  // namespace
@@ -55,15 +52,18 @@ bool X11Driver::realise(HWND frame) {
     if (!createNative(frame, *f)) return false;
     xcb_connection_t* c = connection_.get();
 
-    // Decorations known before mapping let the window be mapped at its final size.
-    if (managerRunning() && answersExtentsRequests(c, atoms_, screen_->root)) {
+    // Decorations known before mapping let the window be mapped at its final size. A manager
+    // that does not list _NET_REQUEST_FRAME_EXTENTS would only make the program wait for nothing.
+    // Both looks in one round trip.
+    auto look = manager_.request(c, atoms_, screen_->root);
+    const auto supportedCookie =
+        xcb_get_property(c, 0, screen_->root, atoms_._NET_SUPPORTED, XCB_ATOM_ATOM, 0, 4096);
+    const bool ewmh = manager_.collect(c, atoms_, look);
+    const auto supported = reply<xcb_get_property_reply_t>(c, supportedCookie, xcb_get_property_reply);
+    if (ewmh && lists(supported.get(), atoms_._NET_REQUEST_FRAME_EXTENTS)) {
         requestFrameExtents(c, atoms_, screen_->root, frame);
-        waitFor([&](const xcb_generic_event_t& e) { return isPropertyChange(e, frame, atoms_._NET_FRAME_EXTENTS); },
-                kFrameExtentsWaitMs);
-        if (auto extents = readFrameExtents(c, atoms_, frame)) {
-            f->decorationsAnswered = true;
-            setDecorations(frame, *extents);
-        }
+        waitForExtents(frame, kFrameExtentsWaitMs);
+        if (auto extents = readFrameExtents(c, atoms_, frame)) setDecorations(frame, *extents);
     }
 
     // The windows made inside the frame while it waited, parents before their children.
@@ -80,13 +80,17 @@ bool X11Driver::realise(HWND frame) {
 
 void X11Driver::awaitDecorations(HWND frame) {
     xcb_connection_t* c = connection_.get();
-    if (!anyManagerRunning()) return;  // nobody decorates the window
-    const bool ewmh = managerRunning();
+    // Is there a manager at all, and does it speak EWMH: both looks in one round trip.
+    const auto rootCookie = xcb_get_window_attributes(c, screen_->root);
+    auto look = manager_.request(c, atoms_, screen_->root);
+    const bool ewmh = manager_.collect(c, atoms_, look);
+    if (!managerRedirects(
+            reply<xcb_get_window_attributes_reply_t>(c, rootCookie, xcb_get_window_attributes_reply).get()))
+        return;  // nobody decorates the window
     // A manager maps the window once it has taken it in, with its decorations settled: some
     // (awesome, kwin) change the decorations they told before mapping as they do.
     waitFor([&](const xcb_generic_event_t& e) { return isMapped(e, frame); }, kDecorationsAfterMapWaitMs);
-    NativeWindow* f = findFrame(frame);
-    if (!f) return;
+    if (!findFrame(frame)) return;
     std::optional<Extents> extents;
     if (ewmh) {
         extents = readFrameExtents(c, atoms_, frame);
@@ -94,16 +98,18 @@ void X11Driver::awaitDecorations(HWND frame) {
         // map the window and the real ones a moment later.
         const uint64_t deadline = now() + kFrameExtentsWaitMs;
         while ((!extents || *extents == Extents{}) && now() < deadline) {
-            if (!waitFor([&](const xcb_generic_event_t& e) { return isPropertyChange(e, frame, atoms_._NET_FRAME_EXTENTS); },
-                         static_cast<int>(deadline - now())))
-                break;
+            if (!waitForExtents(frame, static_cast<int>(deadline - now()))) break;
             if (auto later = readFrameExtents(c, atoms_, frame)) extents = later;
         }
     }
     // A manager that tells nothing (twm, i3) still shows its frame.
     if (!extents) extents = decorationsFromParent(frame);
-    f->decorationsAnswered = true;
     if (extents) setDecorations(frame, *extents);
+}
+
+bool X11Driver::waitForExtents(HWND frame, int timeoutMs) {
+    return waitFor([&](const xcb_generic_event_t& e) { return isPropertyChange(e, frame, atoms_._NET_FRAME_EXTENTS); },
+                   timeoutMs) != nullptr;
 }
 
 std::optional<Extents> X11Driver::decorationsFromParent(HWND frame) {
@@ -182,8 +188,8 @@ void X11Driver::onReparented(const xcb_reparent_notify_event_t& event, EventSink
     std::optional<Extents> extents;
     if (event.parent == screen_->root)
         extents = Extents{};  // the manager let go of it (it ended): no decorations any more
-    else if (!managerRunning())
-        extents = decorationsFromParent(event.window);  // an EWMH manager tells them as a property
+    else if (!readFrameExtents(connection_.get(), atoms_, event.window))
+        extents = decorationsFromParent(event.window);  // one that publishes them tells them as a property
     if (extents && setDecorations(event.window, *extents)) sink.extentsChanged(event.window);
 }
 
