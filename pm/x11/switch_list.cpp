@@ -21,15 +21,16 @@ constexpr uint32_t kMaxClients = 65536;
 
 using PropertyPtr = XcbPtr<xcb_get_property_reply_t>;
 
-// What is asked of one window: its title and state, and, while looking for the client windows
-// of a manager without a client list, whether it is one (WM_STATE) and what it holds.
+// What is asked of one window: its title, state and process (unless they are known), and as
+// the source needs it whether it is viewable, whether it is a client window (WM_STATE) and what
+// it holds.
 struct Probe {
     xcb_window_t window = XCB_WINDOW_NONE;
     size_t slot = 0;  // the root's child it stands under, which gives its place in the list
-    xcb_get_property_cookie_t netName{};
-    xcb_get_property_cookie_t name{};
-    xcb_get_property_cookie_t state{};
-    xcb_get_property_cookie_t pid{};
+    struct Titles {
+        xcb_get_property_cookie_t netName, name, state, pid;
+    };
+    std::optional<Titles> titles;
     std::optional<xcb_get_property_cookie_t> wmState;
     std::optional<xcb_query_tree_cookie_t> tree;
     std::optional<xcb_get_window_attributes_cookie_t> attributes;
@@ -37,7 +38,7 @@ struct Probe {
 
 // What came back for one probe.
 struct Seen {
-    std::optional<SwitchEntry> entry;  // nullopt when the window has gone
+    std::optional<SwitchEntry> entry;  // as read, or as known; nullopt when the window has gone
     bool isClient = false;             // carries WM_STATE
     bool viewable = false;
     std::vector<xcb_window_t> children;
@@ -67,55 +68,99 @@ std::vector<T> valuesOf(const xcb_get_property_reply_t* r) {
     return values;
 }
 
-enum class Ask { Title, TitleAndViewable, TitleAndClient, TitleClientAndChildren };
+// What a probe asks besides the entry, which it asks only when the cache does not know it.
+enum Ask : unsigned { kEntry = 0, kViewable = 1, kClient = 2, kChildren = 4 };
 
-Probe request(xcb_connection_t* c, const Atoms& atoms, xcb_window_t window, size_t slot, Ask ask) {
-    Probe p;
-    p.window = window;
-    p.slot = slot;
-    p.netName = xcb_get_property(c, 0, window, atoms._NET_WM_NAME, atoms.UTF8_STRING, 0, kTitleFetchLongs);
-    p.name = xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kTitleFetchLongs);
-    p.state = xcb_get_property(c, 0, window, atoms._NET_WM_STATE, XCB_ATOM_ATOM, 0, 32);
-    p.pid = xcb_get_property(c, 0, window, atoms._NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1);
-    if (ask == Ask::TitleAndViewable) p.attributes = xcb_get_window_attributes(c, window);
-    if (ask == Ask::TitleAndClient || ask == Ask::TitleClientAndChildren)
-        p.wmState = xcb_get_property(c, 0, window, atoms.WM_STATE, atoms.WM_STATE, 0, 1);
-    if (ask == Ask::TitleClientAndChildren) p.tree = xcb_query_tree(c, window);
-    return p;
-}
+// One look's requests and what the cache knows, for the windows it asks of.
+class Looker {
+public:
+    Looker(xcb_connection_t* c, const Atoms& atoms, SwitchEntryCache& cache) : c_(c), atoms_(atoms), cache_(cache) {}
+
+    // Asks what `ask` says of `window`, and its entry with it (and whether it is viewable, if
+    // `ask` says so) unless `entry` is false or the cache knows them. A window asked for its
+    // entry is watched first, so that what is read can be kept.
+    Probe request(xcb_window_t window, size_t slot, unsigned ask, bool entry = true) {
+        Probe p;
+        p.window = window;
+        p.slot = slot;
+        const SwitchEntryCache::Known* known = cache_.find(window);
+        if (entry && !(known && (!(ask & kViewable) || known->viewable))) {
+            cache_.watch(c_, window);
+            p.titles = Probe::Titles{
+                xcb_get_property(c_, 0, window, atoms_._NET_WM_NAME, atoms_.UTF8_STRING, 0, kTitleFetchLongs),
+                xcb_get_property(c_, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kTitleFetchLongs),
+                xcb_get_property(c_, 0, window, atoms_._NET_WM_STATE, XCB_ATOM_ATOM, 0, 32),
+                xcb_get_property(c_, 0, window, atoms_._NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1)};
+            if (ask & kViewable) p.attributes = xcb_get_window_attributes(c_, window);
+        }
+        if (ask & kClient) p.wmState = xcb_get_property(c_, 0, window, atoms_.WM_STATE, atoms_.WM_STATE, 0, 1);
+        if (ask & kChildren) p.tree = xcb_query_tree(c_, window);
+        return p;
+    }
+
+    // One round trip: every probe was sent before any of their replies is read.
+    std::vector<Seen> collectAll(std::span<const Probe> probes);
+
+    // What the cache knows of a window whose entry was not asked.
+    void known(xcb_window_t window, Seen& seen) {
+        const SwitchEntryCache::Known* known = cache_.find(window);
+        if (!known) return;
+        listed_.push_back(window);
+        seen.entry = known->entry;
+        seen.viewable = known->viewable.value_or(false);
+    }
+
+    // Windows whose entries this look read or used: the cache keeps those and no others.
+    void finish() { cache_.keepOnly(c_, listed_); }
+
+private:
+    Seen collect(const Probe& p);
+
+    xcb_connection_t* c_;
+    const Atoms& atoms_;
+    SwitchEntryCache& cache_;
+    std::vector<xcb_window_t> listed_;
+};
 
 // Collects every reply of one probe, in any case, so none is left in XCB's queue.
-Seen collect(xcb_connection_t* c, const Atoms& atoms, const Probe& p) {
-    const PropertyPtr netName = collect(c, p.netName);
-    const PropertyPtr name = collect(c, p.name);
-    const PropertyPtr state = collect(c, p.state);
-    const PropertyPtr pid = collect(c, p.pid);
+Seen Looker::collect(const Probe& p) {
     Seen seen;
     if (p.wmState) {
-        const PropertyPtr wmState = collect(c, *p.wmState);
-        seen.isClient = wmState && wmState->type == atoms.WM_STATE;
+        const PropertyPtr wmState = pm::x11::collect(c_, *p.wmState);
+        seen.isClient = wmState && wmState->type == atoms_.WM_STATE;
     }
     if (p.tree) {
-        if (auto tree = reply<xcb_query_tree_reply_t>(c, *p.tree, xcb_query_tree_reply)) {
+        if (auto tree = reply<xcb_query_tree_reply_t>(c_, *p.tree, xcb_query_tree_reply)) {
             const xcb_window_t* children = xcb_query_tree_children(tree.get());
             seen.children.assign(children, children + xcb_query_tree_children_length(tree.get()));
         }
     }
     if (p.attributes) {
-        auto attributes = reply<xcb_get_window_attributes_reply_t>(c, *p.attributes, xcb_get_window_attributes_reply);
+        auto attributes =
+            reply<xcb_get_window_attributes_reply_t>(c_, *p.attributes, xcb_get_window_attributes_reply);
         seen.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
+    if (!p.titles) {
+        known(p.window, seen);
+        return seen;
+    }
+    const PropertyPtr netName = pm::x11::collect(c_, p.titles->netName);
+    const PropertyPtr name = pm::x11::collect(c_, p.titles->name);
+    const PropertyPtr state = pm::x11::collect(c_, p.titles->state);
+    const PropertyPtr pid = pm::x11::collect(c_, p.titles->pid);
     // The window may have gone since it was listed: then every request failed.
     if (!netName && !name) return seen;
 
     SwitchEntry entry;
     entry.hwnd = p.window;
     auto title = bytesOf(netName.get());
-    if (title.empty() && isText(atoms, name.get())) title = bytesOf(name.get());
+    if (title.empty() && isText(atoms_, name.get())) title = bytesOf(name.get());
     entry.title.assign(title.begin(), title.end());
     const auto states = valuesOf<xcb_atom_t>(state.get());
-    entry.hidden = std::ranges::find(states, atoms._NET_WM_STATE_SKIP_TASKBAR) != states.end();
+    entry.hidden = std::ranges::find(states, atoms_._NET_WM_STATE_SKIP_TASKBAR) != states.end();
     if (const auto pids = valuesOf<uint32_t>(pid.get()); !pids.empty()) entry.pid = pids.front();
+    cache_.store({entry, p.attributes ? std::optional(seen.viewable) : std::nullopt});
+    listed_.push_back(p.window);
     seen.entry = std::move(entry);
     return seen;
 }
@@ -146,65 +191,71 @@ void awaitBatch(xcb_connection_t* c, xcb_get_input_focus_cookie_t last) {
     }
 }
 
-// One round trip: the probes were all sent before any of their replies is read.
-std::vector<Seen> probeAll(xcb_connection_t* c, const Atoms& atoms, std::span<const Probe> probes) {
+std::vector<Seen> Looker::collectAll(std::span<const Probe> probes) {
     std::vector<Seen> seen;
     if (probes.empty()) return seen;  // nothing was asked: no reply to wait for
-    const auto last = xcb_get_input_focus(c);
+    const auto last = xcb_get_input_focus(c_);
     // XCB sends only what overflows its buffer; the rest would wait until one of its replies
     // is awaited, which with a few hundred windows costs another round trip.
-    xcb_flush(c);
-    awaitBatch(c, last);
+    xcb_flush(c_);
+    awaitBatch(c_, last);
     seen.reserve(probes.size());
-    for (const Probe& p : probes) seen.push_back(collect(c, atoms, p));
+    for (const Probe& p : probes) seen.push_back(collect(p));
     return seen;
 }
 
-// Every one of `windows` asked `ask`, in one round trip.
-std::vector<Seen> probeWindows(xcb_connection_t* c, const Atoms& atoms, std::span<const xcb_window_t> windows, Ask ask) {
+// Every one of `windows` asked `ask` and its entry, in one round trip.
+std::vector<Seen> probeWindows(Looker& look, std::span<const xcb_window_t> windows, unsigned ask) {
     std::vector<Probe> probes;
     probes.reserve(windows.size());
-    for (xcb_window_t w : windows) probes.push_back(request(c, atoms, w, 0, ask));
-    return probeAll(c, atoms, probes);
+    for (xcb_window_t w : windows) probes.push_back(look.request(w, 0, ask));
+    return look.collectAll(probes);
 }
 
-std::vector<SwitchEntry> listed(const Atoms& atoms, xcb_connection_t* c, std::span<const xcb_window_t> windows) {
+std::vector<SwitchEntry> listed(Looker& look, std::span<const xcb_window_t> windows) {
     std::vector<SwitchEntry> entries;
-    for (Seen& s : probeWindows(c, atoms, windows, Ask::Title))
+    for (Seen& s : probeWindows(look, windows, kEntry))
         if (s.entry) entries.push_back(std::move(*s.entry));
     return entries;
 }
 
 // Without a manager every viewable window on the root is a candidate; only titled ones are
 // programs.
-std::vector<SwitchEntry> viewableTitled(const Atoms& atoms, xcb_connection_t* c, std::span<const xcb_window_t> windows) {
+std::vector<SwitchEntry> viewableTitled(Looker& look, std::span<const xcb_window_t> windows) {
     std::vector<SwitchEntry> entries;
-    for (Seen& s : probeWindows(c, atoms, windows, Ask::TitleAndViewable))
+    for (Seen& s : probeWindows(look, windows, kViewable))
         if (s.entry && s.viewable && !s.entry->title.empty()) entries.push_back(std::move(*s.entry));
     return entries;
 }
 
 // A manager that keeps no client list (twm, weston's X window manager) reparents each program's
 // window into a frame of its own: the program's window is the one with WM_STATE, the root's
-// child itself or one of that child's children (ICCCM). Iconic clients are listed too.
-std::vector<SwitchEntry> managedClients(const Atoms& atoms, xcb_connection_t* c, std::span<const xcb_window_t> windows) {
-    std::vector<Probe> probes;
-    probes.reserve(windows.size());
-    for (size_t i = 0; i < windows.size(); ++i)
-        probes.push_back(request(c, atoms, windows[i], i, Ask::TitleClientAndChildren));
-    std::vector<std::vector<SwitchEntry>> bySlot(windows.size());
+// child itself or one of that child's children (ICCCM). Iconic clients are listed too. The
+// root's children are asked only whether they are clients and what they hold; entries are
+// asked of the clients among them and of their children, together with whether those are.
+std::vector<SwitchEntry> managedClients(Looker& look, std::span<const xcb_window_t> windows) {
+    std::vector<Probe> top;
+    top.reserve(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) top.push_back(look.request(windows[i], i, kClient | kChildren, false));
+    const auto frames = look.collectAll(top);
     std::vector<Probe> inner;
-    auto top = probeAll(c, atoms, probes);
-    for (size_t i = 0; i < top.size(); ++i) {
-        if (top[i].isClient && top[i].entry) {
-            bySlot[i].push_back(std::move(*top[i].entry));
+    std::vector<bool> innerIsChild;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].isClient) {
+            inner.push_back(look.request(windows[i], i, kEntry));
+            innerIsChild.push_back(false);
             continue;
         }
-        for (xcb_window_t child : top[i].children) inner.push_back(request(c, atoms, child, i, Ask::TitleAndClient));
+        for (xcb_window_t child : frames[i].children) {
+            inner.push_back(look.request(child, i, kClient));
+            innerIsChild.push_back(true);
+        }
     }
-    auto nested = probeAll(c, atoms, inner);
-    for (size_t i = 0; i < nested.size(); ++i)
-        if (nested[i].isClient && nested[i].entry) bySlot[inner[i].slot].push_back(std::move(*nested[i].entry));
+    auto seen = look.collectAll(inner);
+    std::vector<std::vector<SwitchEntry>> bySlot(windows.size());
+    for (size_t i = 0; i < seen.size(); ++i)
+        if ((seen[i].isClient || !innerIsChild[i]) && seen[i].entry)
+            bySlot[inner[i].slot].push_back(std::move(*seen[i].entry));
     std::vector<SwitchEntry> entries;
     for (auto& slot : bySlot) std::ranges::move(slot, std::back_inserter(entries));
     return entries;
@@ -213,7 +264,8 @@ std::vector<SwitchEntry> managedClients(const Atoms& atoms, xcb_connection_t* c,
 }  // namespace
 
 std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root,
-                                             ManagerWatch& manager) {
+                                             ManagerWatch& manager, SwitchEntryCache& cache,
+                                             std::deque<EventPtr>& held) {
     // First round trip: is there a manager, its list, and the window tree in case there is none.
     auto managerLook = manager.request(c, atoms, root);
     const auto clientListCookie =
@@ -225,17 +277,29 @@ std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& a
     const auto tree = reply<xcb_query_tree_reply_t>(c, treeCookie, xcb_query_tree_reply);
     const auto rootAttributes =
         reply<xcb_get_window_attributes_reply_t>(c, rootCookie, xcb_get_window_attributes_reply);
+    // Every change the server made before it answered is among the events read with these
+    // replies: what they change is not taken from the cache below.
+    while (EventPtr event{xcb_poll_for_queued_event(c)}) {
+        cache.note(*event, atoms);
+        held.push_back(std::move(event));
+    }
 
+    Looker look(c, atoms, cache);
+    std::optional<SwitchListing> listing;
     if (ewmh && clientList && clientList->type == XCB_ATOM_WINDOW) {
         const auto windows = valuesOf<xcb_window_t>(clientList.get());
-        return SwitchListing{SwitchListSource::ClientList, listed(atoms, c, windows)};
+        listing = SwitchListing{SwitchListSource::ClientList, listed(look, windows)};
+    } else if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        const std::span<const xcb_window_t> windows{children,
+                                                    static_cast<size_t>(xcb_query_tree_children_length(tree.get()))};
+        if (managerRedirects(rootAttributes.get()))
+            listing = SwitchListing{SwitchListSource::ManagedTree, managedClients(look, windows)};
+        else
+            listing = SwitchListing{SwitchListSource::RootChildren, viewableTitled(look, windows)};
     }
-    if (!tree) return std::nullopt;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const std::span<const xcb_window_t> windows{children, static_cast<size_t>(xcb_query_tree_children_length(tree.get()))};
-    if (managerRedirects(rootAttributes.get()))
-        return SwitchListing{SwitchListSource::ManagedTree, managedClients(atoms, c, windows)};
-    return SwitchListing{SwitchListSource::RootChildren, viewableTitled(atoms, c, windows)};
+    if (listing) look.finish();
+    return listing;
 }
 
 const char* nameOf(SwitchListSource source) {

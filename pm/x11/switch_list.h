@@ -3,8 +3,11 @@
 
 #include "pm/driver.h"
 #include "pm/x11/atoms.h"
+#include "pm/x11/switch_entry_cache.h"
 #include "pm/x11/window_manager.h"
+#include "pm/x11/xcb_ptr.h"
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -29,10 +32,13 @@ struct SwitchListing {
 
 // Stacking order is bottom first, so newer windows come later in every source. Every request
 // of one step is in flight at once: a query costs two round trips with an EWMH manager's list,
-// and at most three without one, however many windows exist. Windows that vanish meanwhile are
-// left out. nullopt when no list could be read.
+// and at most three without one, however many windows exist; with an EWMH manager, one when
+// `cache` knows every listed window. Windows that vanish meanwhile are left out. Events read
+// on the way are noted in `cache` and kept in `held`, in order, for the caller to handle.
+// nullopt when no list could be read.
 std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root,
-                                             ManagerWatch& manager);
+                                             ManagerWatch& manager, SwitchEntryCache& cache,
+                                             std::deque<EventPtr>& held);
 
 // A short name of a source, for diagnostics.
 const char* nameOf(SwitchListSource source);

@@ -5,6 +5,7 @@
 #include "pm/x11/atoms.h"
 #include "pm/x11/cairo_ptr.h"
 #include "pm/x11/keyboard.h"
+#include "pm/x11/switch_entry_cache.h"
 #include "pm/x11/window_manager.h"
 #include "pm/x11/xcb_ptr.h"
 
@@ -111,6 +112,7 @@ private:
     xcb_colormap_t colormap_ = XCB_COLORMAP_NONE;  // only when the visual is not the root's
     Atoms atoms_;
     ManagerWatch manager_;
+    SwitchEntryCache switchEntries_;  // other programs' windows, as the last looks read them
     std::unique_ptr<Keyboard> keyboard_;  // loaded on the first key: most runs never see one
     bool keyboardTried_ = false;
     DevicePtr cairoDevice_;  // finished after the surfaces below, before the connection

@@ -1,6 +1,11 @@
 // driver_switch_list_test.cpp - other programs' windows: listing them and posting to them.
 #include "pm/x11/switch_list.h"
 #include "tests/x11/driver_fixture.h"
+#include "tools/xdesktop/child_process.h"
+
+#include <functional>
+#include <memory>
+#include <string>
 
 namespace xtest {
 namespace {
@@ -89,6 +94,200 @@ TEST_P(ForeignTest, PostToAVanishedWindowFailsAndTheDriverCarriesOn) {
     EXPECT_TRUE(driver_->postToForeign(alive.id(), WM_COMMAND, 1, 2));
     EXPECT_EQ(server_.receivePosted(1, 5s), (std::vector<PostedMessage>{{alive.id(), WM_COMMAND, 1, 2}}));
 }
+
+// How many requests `look` sends on the driver's connection (each request takes the next
+// sequence number; the two GetInputFocus around it count one).
+size_t requestsOf(xcb_connection_t* c, const std::function<void()>& look) {
+    const auto before = xcb_get_input_focus(c);
+    look();
+    const auto after = xcb_get_input_focus(c);
+    xcb_discard_reply(c, before.sequence);
+    xcb_discard_reply(c, after.sequence);
+    return after.sequence - before.sequence - 1;
+}
+
+TEST_P(ForeignTest, LooksSeeEveryChangeMadeSinceThePreviousLook) {
+    ForeignWindow renamed(server_, "Orvalent - Fax Windo");
+    ForeignWindow legacy(server_, "Old name", {.netWmName = false});
+    ForeignWindow hiding(server_, "Hiding later");
+    ForeignWindow ending(server_, "Ending");
+    ForeignWindow steady(server_, "Steady");
+    ASSERT_TRUE(waitManaged(server_, {renamed.id(), legacy.id(), hiding.id(), ending.id(), steady.id()}));
+    const auto first = list();
+    ASSERT_TRUE(indexOf(first, ending.id()));
+
+    renamed.setTitle("Orvalent - Fax Window");
+    legacy.setTitle("New name");
+    hiding.setSkipTaskbar(true);
+    ending.destroy();
+    ForeignWindow later(server_, "Started later");
+    ASSERT_TRUE(waitManaged(server_, {later.id()}));
+
+    // The second look right after the changes; the third with nothing changed in between
+    // must give the same.
+    for (int look = 2; look <= 3; ++look) {
+        SCOPED_TRACE(look);
+        const auto entries = list();
+        const auto r = indexOf(entries, renamed.id()), l = indexOf(entries, legacy.id()),
+                   h = indexOf(entries, hiding.id()), s = indexOf(entries, steady.id()),
+                   n = indexOf(entries, later.id());
+        ASSERT_TRUE(r && l && h && s && n);
+        EXPECT_EQ(entries[*r].title, "Orvalent - Fax Window");
+        EXPECT_EQ(entries[*l].title, "New name");
+        EXPECT_TRUE(entries[*h].hidden);
+        EXPECT_EQ(entries[*s].title, "Steady");
+        EXPECT_FALSE(entries[*s].hidden);
+        EXPECT_EQ(entries[*n].title, "Started later");
+        EXPECT_FALSE(indexOf(entries, ending.id())) << "a window that ended is still listed";
+    }
+}
+
+// A program that ends frees its range of window ids, and the next program to connect is
+// given the same range: its first window has the id the ended program's first window had.
+TEST_P(ForeignTest, AWindowWithTheIdOfOneThatEndedIsReadAfresh) {
+    auto openProgram = [&](std::string_view title) {
+        pm::x11::ConnectionPtr c{xcb_connect(server_.display().c_str(), nullptr)};
+        const xcb_window_t w = xcb_generate_id(c.get());
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c.get())).data;
+        xcb_create_window(c.get(), XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 200, 50, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_change_property(c.get(), XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            static_cast<uint32_t>(title.size()), title.data());
+        xcb_map_window(c.get(), w);
+        free(xcb_get_input_focus_reply(c.get(), xcb_get_input_focus(c.get()), nullptr));
+        return std::pair{std::move(c), w};
+    };
+    auto [before, endedId] = openProgram("Fax setup");
+    ASSERT_TRUE(waitManaged(server_, {endedId}));
+    ASSERT_TRUE(indexOf(list(), endedId));
+    before.reset();  // the program ends, and its window with it
+    ASSERT_TRUE(waitUntil([&] { return !server_.viewable(endedId); }, 5s));
+
+    auto [after, newId] = openProgram("Orvalent - Fax Window");
+    ASSERT_EQ(newId, endedId) << "the server gave the new program another range of ids";
+    ASSERT_TRUE(waitManaged(server_, {newId}));
+    const auto entries = list();
+    const auto i = indexOf(entries, newId);
+    ASSERT_TRUE(i);
+    EXPECT_EQ(entries[*i].title, "Orvalent - Fax Window");
+}
+
+// Windows the list knows are not asked again: with a hundred windows, a look that finds
+// nothing changed sends only the few requests about the root.
+TEST_P(ForeignTest, ALookWithNothingChangedAsksNothingOfTheWindows) {
+    std::vector<std::unique_ptr<ForeignWindow>> windows;
+    std::vector<xcb_window_t> ids;
+    for (int i = 0; i < 100; ++i) {
+        windows.push_back(std::make_unique<ForeignWindow>(server_, "Window " + std::to_string(i)));
+        ids.push_back(windows.back()->id());
+    }
+    ASSERT_TRUE(waitManaged(server_, ids));
+    xcb_connection_t* c = driver_->connection();
+    EXPECT_GE(requestsOf(c, [&] { list(); }), 4 * ids.size());  // the first look reads every window
+    EXPECT_LT(requestsOf(c, [&] { list(); }), 10u);
+    windows[50]->setTitle("Renamed");
+    const size_t afterRename = requestsOf(c, [&] {
+        const auto entries = list();
+        const auto i = indexOf(entries, ids[50]);
+        ASSERT_TRUE(i);
+        EXPECT_EQ(entries[*i].title, "Renamed");
+    });
+    EXPECT_LT(afterRename, 10u + 4u);
+}
+
+// The layer's own frame is listed like any window, but the events the layer selected on it
+// must stay as they were: the list watches other programs' windows only.
+TEST_P(ForeignTest, LooksLeaveTheEventsOfTheLayersOwnWindowsAlone) {
+    const TestFrame t = createFrame({0, 0, 240, 80}, "VESK2");
+    xcb_connection_t* c = driver_->connection();
+    auto maskOf = [&](xcb_window_t w) {
+        pm::x11::XcbPtr<xcb_get_window_attributes_reply_t> a{
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr)};
+        return a ? a->your_event_mask : 0u;
+    };
+    const uint32_t frameMask = maskOf(t.frame), clientMask = maskOf(t.client);
+    ASSERT_NE(frameMask, 0u);
+    list();
+    list();
+    EXPECT_EQ(maskOf(t.frame), frameMask);
+    EXPECT_EQ(maskOf(t.client), clientMask);
+}
+
+// A desktop as a manager without a client list (twm) keeps it: the test's connection redirects
+// the root's children, and each program's window stands in a frame of its own, beside a title
+// bar window, marked as a client with WM_STATE. One program's window stands on the root itself.
+class ManagedTreeTest : public ForeignTest {
+protected:
+    void SetUp() override {
+        const uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+        xcb_change_window_attributes(c_, server_.root(), XCB_CW_EVENT_MASK, &redirect);
+        server_.sync();
+    }
+
+    // A window made and mapped by the manager's connection, titled `title` unless empty.
+    xcb_window_t make(xcb_window_t parent, std::string_view title, bool client) {
+        const xcb_window_t w = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, parent, 0, 0, 100, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        if (!title.empty())
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                                static_cast<uint32_t>(title.size()), title.data());
+        if (client) setClient(w, true);
+        xcb_map_window(c_, w);
+        return w;
+    }
+    // A program's window in a frame with a title bar; returns the program's window.
+    xcb_window_t framed(std::string_view title) {
+        const xcb_window_t frame = make(server_.root(), "", false);
+        make(frame, title, false);  // the title bar, named like the window it stands for
+        const xcb_window_t client = make(frame, title, true);
+        server_.sync();
+        return client;
+    }
+    void setClient(xcb_window_t w, bool client) {
+        const xcb_atom_t wmState = server_.atom("WM_STATE");
+        const uint32_t normal[] = {1, XCB_WINDOW_NONE};
+        if (client)
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, wmState, wmState, 32, 2, normal);
+        else
+            xcb_delete_property(c_, w, wmState);
+        server_.sync();
+    }
+    static std::vector<std::string> titles(const std::vector<pm::SwitchEntry>& entries) {
+        std::vector<std::string> t;
+        for (const auto& e : entries) t.push_back(e.title);
+        return t;
+    }
+
+    xcb_connection_t* c_ = server_.connection();
+};
+
+TEST_P(ManagedTreeTest, ListsTheClientWindowsInStackingOrderAndFollowsTheirChanges) {
+    const xcb_window_t alpha = framed("Alpha");
+    const xcb_window_t fax = framed("Orvalent - Fax Windo");
+    const xcb_window_t onRoot = make(server_.root(), "On the root", true);
+    const xcb_window_t gamma = framed("Gamma");
+    server_.sync();
+    EXPECT_EQ(titles(list()), (std::vector<std::string>{"Alpha", "Orvalent - Fax Windo", "On the root", "Gamma"}));
+
+    xcb_connection_t* driver = driver_->connection();
+    const size_t warm = requestsOf(driver, [&] { list(); });
+    // The root's children are asked whether they are clients and what they hold, their
+    // children whether they are clients; no title is asked again.
+    EXPECT_LE(warm, 4u + 2u * 4u + 2u * 3u + 2u);
+
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, fax, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 21,
+                        "Orvalent - Fax Window");
+    setClient(alpha, false);  // withdrawn
+    EXPECT_EQ(titles(list()), (std::vector<std::string>{"Orvalent - Fax Window", "On the root", "Gamma"}));
+    setClient(alpha, true);
+    xcb_destroy_window(c_, onRoot);
+    server_.sync();
+    EXPECT_EQ(titles(list()), (std::vector<std::string>{"Alpha", "Orvalent - Fax Window", "Gamma"}));
+    EXPECT_EQ(list().back().hwnd, gamma);
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, ManagedTreeTest, ::testing::Values(Manager::None), managerName);
 
 INSTANTIATE_TEST_SUITE_P(X11, ForeignTest, ::testing::Values(Manager::None, Manager::Openbox), managerName);
 

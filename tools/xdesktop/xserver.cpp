@@ -430,26 +430,40 @@ void XServer::saveWindowShot(const std::string& path, xcb_window_t window) {
 }
 
 
-ForeignWindow::ForeignWindow(XServer& server, std::string_view title, ForeignWindowOptions options) : server_(server) {
+ForeignWindow::ForeignWindow(XServer& server, std::string_view title, ForeignWindowOptions options)
+    : server_(server), options_(options) {
     xcb_connection_t* c = server.connection();
     window_ = xcb_generate_id(c);
     const uint32_t values[] = {0xE0E0E0};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, server.root(), 400, 300, 300, 60, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
-    const auto length = static_cast<uint32_t>(title.size());
-    if (options.netWmName)
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, server.atom("_NET_WM_NAME"), server.atom("UTF8_STRING"),
-                            8, length, title.data());
-    if (options.wmName)
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length,
-                            title.data());
-    if (options.skipTaskbar) {
-        const xcb_atom_t skip = server.atom("_NET_WM_STATE_SKIP_TASKBAR");
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, server.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1,
-                            &skip);
-    }
+    setTitleProperties(title);
+    if (options.skipTaskbar) setSkipTaskbar(true);
     if (options.map) xcb_map_window(c, window_);
     server.sync();
+}
+
+void ForeignWindow::setTitleProperties(std::string_view title) {
+    xcb_connection_t* c = server_.connection();
+    const auto length = static_cast<uint32_t>(title.size());
+    if (options_.netWmName)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, server_.atom("_NET_WM_NAME"),
+                            server_.atom("UTF8_STRING"), 8, length, title.data());
+    if (options_.wmName)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length,
+                            title.data());
+}
+
+void ForeignWindow::setTitle(std::string_view title) {
+    setTitleProperties(title);
+    server_.sync();
+}
+
+void ForeignWindow::setSkipTaskbar(bool skip) {
+    const xcb_atom_t state = server_.atom("_NET_WM_STATE_SKIP_TASKBAR");
+    xcb_change_property(server_.connection(), XCB_PROP_MODE_REPLACE, window_, server_.atom("_NET_WM_STATE"),
+                        XCB_ATOM_ATOM, 32, skip ? 1 : 0, &state);
+    server_.sync();
 }
 
 ForeignWindow::~ForeignWindow() { destroy(); }

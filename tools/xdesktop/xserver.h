@@ -162,10 +162,17 @@ public:
     ForeignWindow& operator=(const ForeignWindow&) = delete;
 
     xcb_window_t id() const { return window_; }
+    // Replaces the title (each of _NET_WM_NAME and WM_NAME the window was made with).
+    void setTitle(std::string_view title);
+    // Sets or clears _NET_WM_STATE_SKIP_TASKBAR.
+    void setSkipTaskbar(bool skip);
     void destroy();
 
 private:
+    void setTitleProperties(std::string_view title);
+
     XServer& server_;
+    ForeignWindowOptions options_;
     xcb_window_t window_ = 0;
 };
 
