@@ -1,7 +1,5 @@
-// switch_entry_cache.cpp - entries of watched windows, dropped on the events that change them.
+// switch_entry_cache.cpp - what a look read, dropped on the events that change it.
 #include "pm/x11/switch_entry_cache.h"
-
-#include <unordered_set>
 
 namespace pm::x11 {
 namespace {
@@ -17,13 +15,15 @@ void selectEvents(xcb_connection_t* c, xcb_window_t window, uint32_t mask) {
 SwitchEntryCache::SwitchEntryCache(const xcb_setup_t* setup)
     : ownBase_(setup->resource_id_base), ownMask_(setup->resource_id_mask) {}
 
-bool SwitchEntryCache::watchable(xcb_window_t window) const {
-    return window != XCB_WINDOW_NONE && (window & ~ownMask_) != ownBase_;
+void SwitchEntryCache::watchOwn(xcb_window_t window) {
+    own_.insert(window);
 }
 
 void SwitchEntryCache::watch(xcb_connection_t* c, xcb_window_t window) {
-    if (!watchable(window) || !watched_.try_emplace(window).second) return;
-    selectEvents(c, window, kWatchMask);
+    if (window == XCB_WINDOW_NONE) return;
+    const bool own = own_.contains(window);
+    if (ours(window) && !own) return;
+    if (watched_.try_emplace(window).second && !own) selectEvents(c, window, kWatchMask);
 }
 
 const SwitchEntryCache::Known* SwitchEntryCache::find(xcb_window_t window) const {
@@ -35,40 +35,69 @@ void SwitchEntryCache::store(const Known& known) {
     if (const auto it = watched_.find(known.entry.hwnd); it != watched_.end()) it->second = known;
 }
 
-void SwitchEntryCache::note(const xcb_generic_event_t& event, const Atoms& atoms) {
-    switch (event.response_type & 0x7F) {
-    case XCB_PROPERTY_NOTIFY: {
-        const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        const bool shown = e.atom == atoms._NET_WM_NAME || e.atom == XCB_ATOM_WM_NAME ||
-                           e.atom == atoms._NET_WM_STATE || e.atom == atoms._NET_WM_PID;
-        if (const auto it = watched_.find(e.window); shown && it != watched_.end()) it->second.reset();
-        break;
-    }
-    case XCB_MAP_NOTIFY:
-    case XCB_UNMAP_NOTIFY: {
-        // Both events hold the window in the same place.
-        const xcb_window_t window = reinterpret_cast<const xcb_map_notify_event_t&>(event).window;
-        if (const auto it = watched_.find(window); it != watched_.end()) it->second.reset();
-        break;
-    }
-    case XCB_DESTROY_NOTIFY:
-        watched_.erase(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
-        break;
-    default:
-        break;
-    }
-}
-
 void SwitchEntryCache::keepOnly(xcb_connection_t* c, std::span<const xcb_window_t> listed) {
     if (watched_.empty()) return;
     const std::unordered_set<xcb_window_t> keep(listed.begin(), listed.end());
     std::erase_if(watched_, [&](const auto& w) {
         if (keep.contains(w.first)) return false;
         // Not listed any more (withdrawn, or gone with its DestroyNotify still on the way): no
-        // longer watched, and asked afresh, watched again, if it comes back.
-        selectEvents(c, w.first, XCB_EVENT_MASK_NO_EVENT);
+        // longer watched, and asked afresh, watched again, if it comes back. The layer's own
+        // windows keep the events the layer selected.
+        if (!own_.contains(w.first)) selectEvents(c, w.first, XCB_EVENT_MASK_NO_EVENT);
         return true;
     });
+}
+
+void SwitchEntryCache::watchManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t checkWindow) {
+    if (root_ != root) {
+        selectEvents(c, root, XCB_EVENT_MASK_PROPERTY_CHANGE);
+        root_ = root;
+    }
+    if (checkWindow != checkWindow_ && checkWindow != XCB_WINDOW_NONE && !ours(checkWindow))
+        selectEvents(c, checkWindow, kWatchMask);
+    checkWindow_ = checkWindow;
+}
+
+void SwitchEntryCache::storeClientList(std::vector<xcb_window_t> windows, xcb_window_t checkWindow) {
+    if (root_ != XCB_WINDOW_NONE && checkWindow != XCB_WINDOW_NONE && checkWindow == checkWindow_)
+        clientList_ = std::move(windows);
+    else
+        clientList_.reset();
+}
+
+void SwitchEntryCache::note(const xcb_generic_event_t& event, const Atoms& atoms) {
+    auto changed = [&](xcb_window_t window) {
+        if (const auto it = watched_.find(window); it != watched_.end()) it->second.reset();
+    };
+    switch (event.response_type & 0x7F) {
+    case XCB_PROPERTY_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (e.atom == atoms._NET_WM_NAME || e.atom == XCB_ATOM_WM_NAME || e.atom == atoms._NET_WM_STATE ||
+            e.atom == atoms._NET_WM_PID)
+            changed(e.window);
+        if ((e.window == root_ && (e.atom == atoms._NET_CLIENT_LIST || e.atom == atoms._NET_SUPPORTING_WM_CHECK)) ||
+            (e.window == checkWindow_ && e.atom == atoms._NET_SUPPORTING_WM_CHECK))
+            clientList_.reset();
+        break;
+    }
+    case XCB_MAP_NOTIFY:
+    case XCB_UNMAP_NOTIFY:
+        // Both events hold the window in the same place.
+        changed(reinterpret_cast<const xcb_map_notify_event_t&>(event).window);
+        break;
+    case XCB_DESTROY_NOTIFY: {
+        const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+        watched_.erase(window);
+        own_.erase(window);
+        if (window == checkWindow_) {
+            checkWindow_ = XCB_WINDOW_NONE;
+            clientList_.reset();
+        }
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 }  // namespace pm::x11

@@ -1,5 +1,5 @@
-// switch_entry_cache.h - what the switch list learned of other programs' windows, kept while
-// the X server tells of every change to it.
+// switch_entry_cache.h - what the switch list learned of the desktop, kept while the X server
+// tells of every change to it.
 #pragma once
 
 #include "pm/driver.h"
@@ -10,28 +10,31 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pm::x11 {
 
-// The switch list is read once a second, and most windows' titles, states and process ids
-// stay the same for hours. An entry is kept only for a window this connection watches: its
-// property changes and its end (PropertyChangeMask, StructureNotifyMask) were selected in the
-// same batch as, and before, the requests that read the entry, so the server sends an event for
-// every change made after those reads. Each such event drops the entry, and the next look asks
-// the window afresh. A look whose windows are all known costs one round trip.
+// The switch list is read once a second, and the manager's client list and most windows'
+// titles, states and process ids stay the same for hours. What a look read is kept only while
+// this connection watches where it came from: the events that tell of its changes were selected
+// before the requests that read it (in the same batch), so the server sends an event for every
+// change made after those reads. Each such event drops what it changes, and the next look asks
+// again. A look that finds nothing changed costs one round trip, which only makes sure that
+// every event sent before it has arrived.
 class SwitchEntryCache {
 public:
-    // The event mask selected on a watched window.
+    // The event mask selected on another program's watched window.
     static constexpr uint32_t kWatchMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 
     explicit SwitchEntryCache(const xcb_setup_t* setup);
 
-    // Windows of this connection are never watched: selecting events on them would replace the
-    // events the layer itself selected there.
-    bool watchable(xcb_window_t window) const;
+    // A window of this connection, made with kWatchMask among its events (a frame): watched
+    // from the start, without a selection that would replace the layer's own.
+    void watchOwn(xcb_window_t window);
     // Sends the selection that makes `window` watched, unless it is watched already; it must
-    // precede the requests whose replies are stored. A window that has gone is no error.
+    // precede the requests whose replies are stored. Other windows of this connection are
+    // never watched. A window that has gone is no error.
     void watch(xcb_connection_t* c, xcb_window_t window);
 
     // What is known of a window: its entry, and whether it is viewable when that was asked.
@@ -44,20 +47,34 @@ public:
     const Known* find(xcb_window_t window) const;
     // Keeps what was read of a watched window after watch() was sent.
     void store(const Known& known);
-    // Drops what an event from the server shows to have changed: a title, a state, a
-    // process id, whether the window is mapped, or the window itself.
-    void note(const xcb_generic_event_t& event, const Atoms& atoms);
     // Forgets every window but `listed` (the windows of the look just made) and stops
-    // watching the ones forgotten, so that the cache holds no more than one look's windows.
+    // watching the others' windows forgotten, so that the cache holds no more than one look's.
     void keepOnly(xcb_connection_t* c, std::span<const xcb_window_t> listed);
 
-    size_t watchedCount() const { return watched_.size(); }
+    // The manager's client list is kept while the root's properties and the manager's check
+    // window (its properties and its end) are watched. Both selections are sent before the
+    // requests of a look that reads the list; `checkWindow` is the one known so far.
+    void watchManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t checkWindow);
+    // Keeps the client list read by a look that found `checkWindow` still the manager's.
+    void storeClientList(std::vector<xcb_window_t> windows, xcb_window_t checkWindow);
+    // The client list, unless the root's list or the manager changed since it was read.
+    const std::vector<xcb_window_t>* clientList() const { return clientList_ ? &*clientList_ : nullptr; }
+
+    // Drops what an event from the server shows to have changed: a window's title, state,
+    // process id, whether it is mapped, or the window itself; the manager's list or the manager.
+    void note(const xcb_generic_event_t& event, const Atoms& atoms);
 
 private:
+    bool ours(xcb_window_t window) const { return (window & ~ownMask_) == ownBase_; }
+
     uint32_t ownBase_;
     uint32_t ownMask_;
     // Every watched window, with what was last read of it; nullopt once something changed.
     std::unordered_map<xcb_window_t, std::optional<Known>> watched_;
+    std::unordered_set<xcb_window_t> own_;  // this connection's windows that are watched
+    xcb_window_t root_ = XCB_WINDOW_NONE;     // watched once the first look sent the selection
+    xcb_window_t checkWindow_ = XCB_WINDOW_NONE;  // the manager's check window being watched
+    std::optional<std::vector<xcb_window_t>> clientList_;
 };
 
 }  // namespace pm::x11

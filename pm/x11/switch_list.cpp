@@ -34,6 +34,8 @@ struct Probe {
     std::optional<xcb_get_property_cookie_t> wmState;
     std::optional<xcb_query_tree_cookie_t> tree;
     std::optional<xcb_get_window_attributes_cookie_t> attributes;
+
+    bool asks() const { return titles || wmState || tree || attributes; }
 };
 
 // What came back for one probe.
@@ -191,14 +193,26 @@ void awaitBatch(xcb_connection_t* c, xcb_get_input_focus_cookie_t last) {
     }
 }
 
+// Sends what was asked so far and waits until every reply to it is in XCB's queue: one round
+// trip. XCB sends only what overflows its buffer; the rest would wait until one of its replies
+// is awaited, which with a few hundred windows costs another round trip.
+void awaitAnswers(xcb_connection_t* c) {
+    const auto last = xcb_get_input_focus(c);
+    xcb_flush(c);
+    awaitBatch(c, last);
+}
+
+// Notes in `cache` every event read so far and keeps it in `held`, in order.
+void noteEvents(xcb_connection_t* c, const Atoms& atoms, SwitchEntryCache& cache, std::deque<EventPtr>& held) {
+    while (EventPtr event{xcb_poll_for_queued_event(c)}) {
+        cache.note(*event, atoms);
+        held.push_back(std::move(event));
+    }
+}
+
 std::vector<Seen> Looker::collectAll(std::span<const Probe> probes) {
     std::vector<Seen> seen;
-    if (probes.empty()) return seen;  // nothing was asked: no reply to wait for
-    const auto last = xcb_get_input_focus(c_);
-    // XCB sends only what overflows its buffer; the rest would wait until one of its replies
-    // is awaited, which with a few hundred windows costs another round trip.
-    xcb_flush(c_);
-    awaitBatch(c_, last);
+    if (std::ranges::any_of(probes, &Probe::asks)) awaitAnswers(c_);  // else no reply to wait for
     seen.reserve(probes.size());
     for (const Probe& p : probes) seen.push_back(collect(p));
     return seen;
@@ -266,6 +280,20 @@ std::vector<SwitchEntry> managedClients(Looker& look, std::span<const xcb_window
 std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root,
                                              ManagerWatch& manager, SwitchEntryCache& cache,
                                              std::deque<EventPtr>& held) {
+    cache.watchManager(c, root, manager.checkWindow());
+    if (cache.clientList()) {
+        // The list as last read, unless an event sent before this round trip's answer changed it.
+        awaitAnswers(c);
+        noteEvents(c, atoms, cache, held);
+        if (const auto* known = cache.clientList()) {
+            const std::vector<xcb_window_t> windows = *known;
+            Looker look(c, atoms, cache);
+            SwitchListing listing{SwitchListSource::ClientList, listed(look, windows)};
+            look.finish();
+            return listing;
+        }
+    }
+
     // First round trip: is there a manager, its list, and the window tree in case there is none.
     auto managerLook = manager.request(c, atoms, root);
     const auto clientListCookie =
@@ -277,26 +305,25 @@ std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& a
     const auto tree = reply<xcb_query_tree_reply_t>(c, treeCookie, xcb_query_tree_reply);
     const auto rootAttributes =
         reply<xcb_get_window_attributes_reply_t>(c, rootCookie, xcb_get_window_attributes_reply);
+    const bool listUsable = ewmh && clientList && clientList->type == XCB_ATOM_WINDOW;
+    const auto windows = listUsable ? valuesOf<xcb_window_t>(clientList.get()) : std::vector<xcb_window_t>{};
+    cache.storeClientList(windows, listUsable ? manager.checkWindow() : xcb_window_t{XCB_WINDOW_NONE});
     // Every change the server made before it answered is among the events read with these
-    // replies: what they change is not taken from the cache below.
-    while (EventPtr event{xcb_poll_for_queued_event(c)}) {
-        cache.note(*event, atoms);
-        held.push_back(std::move(event));
-    }
+    // replies: what they change is not taken from the cache below (nor the list just kept).
+    noteEvents(c, atoms, cache, held);
 
     Looker look(c, atoms, cache);
     std::optional<SwitchListing> listing;
-    if (ewmh && clientList && clientList->type == XCB_ATOM_WINDOW) {
-        const auto windows = valuesOf<xcb_window_t>(clientList.get());
+    if (listUsable) {
         listing = SwitchListing{SwitchListSource::ClientList, listed(look, windows)};
     } else if (tree) {
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        const std::span<const xcb_window_t> windows{children,
-                                                    static_cast<size_t>(xcb_query_tree_children_length(tree.get()))};
+        const std::span<const xcb_window_t> top{children,
+                                                static_cast<size_t>(xcb_query_tree_children_length(tree.get()))};
         if (managerRedirects(rootAttributes.get()))
-            listing = SwitchListing{SwitchListSource::ManagedTree, managedClients(look, windows)};
+            listing = SwitchListing{SwitchListSource::ManagedTree, managedClients(look, top)};
         else
-            listing = SwitchListing{SwitchListSource::RootChildren, viewableTitled(look, windows)};
+            listing = SwitchListing{SwitchListSource::RootChildren, viewableTitled(look, top)};
     }
     if (listing) look.finish();
     return listing;

@@ -26,6 +26,8 @@ public:
     // Whether a manager runs. When debugging, the manager seen is told in a line the first
     // time and whenever it changes (by name, one more round trip then, or none).
     bool collect(xcb_connection_t* c, const Atoms& atoms, Look& look);
+    // The check window the last look confirmed, or none.
+    xcb_window_t checkWindow() const { return checkWindow_; }
     bool running(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root) {
         Look look = request(c, atoms, root);
         return collect(c, atoms, look);

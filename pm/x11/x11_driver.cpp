@@ -46,7 +46,7 @@ uint32_t scaleToMask(uint32_t channel, uint32_t mask) {
     return ((channel * max + 127) / 255) << shift;
 }
 
-uint32_t eventMaskFor(WidgetKind kind) {
+constexpr uint32_t eventMaskFor(WidgetKind kind) {
     const uint32_t pointer =
         XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_1_MOTION;
     if (kind == WidgetKind::Frame)
@@ -55,6 +55,8 @@ uint32_t eventMaskFor(WidgetKind kind) {
     // Keys go to the frame: children let them propagate up to it.
     return pointer | XCB_EVENT_MASK_EXPOSURE;
 }
+// The switch list keeps what it read of a frame of the layer's own on the strength of these.
+static_assert((eventMaskFor(WidgetKind::Frame) & SwitchEntryCache::kWatchMask) == SwitchEntryCache::kWatchMask);
 
 
 }  // namespace
@@ -190,6 +192,7 @@ bool X11Driver::createNative(HWND hwnd, NativeWindow& native) {
     native.width = dimension(rect.cx);
     native.height = dimension(rect.cy);
     if (isFrame) {
+        switchEntries_.watchOwn(hwnd);  // made with the events that tell the switch list of its changes
         setFrameProperties(c, atoms_, hwnd, native.spec);
         setFixedGeometryHints(c, hwnd, rect);
         if (!native.icon.empty())
