@@ -33,7 +33,8 @@ std::string timeLabel(double microseconds) {
 
 void writeQueryChart(std::ostream& out, const Report& report) {
     const std::vector<Series> series = {
-        {"ours", "#d62728", [](const QueryResult& q) { return q.oursUs; }},
+        {"ours, first look", "#d62728", [](const QueryResult& q) { return q.oursFirstUs; }},
+        {"ours, later looks", "#e377c2", [](const QueryResult& q) { return q.oursUs; }},
         {"floor", "#2ca02c", [](const QueryResult& q) { return q.floorUs; }},
         {"naive", "#1f77b4", [](const QueryResult& q) { return q.naiveUs; }},
         {"wmctrl -l", "#9467bd", [](const QueryResult& q) { return q.wmctrlUs; }},

@@ -88,6 +88,7 @@ int main(int argc, char** argv) try {
     queryOptions.wmctrl = report.wmctrl;
     report.countLatencyMs = static_cast<double>(queryOptions.countLatency.count()) / 1000;
     report.clockLatencyMs = static_cast<double>(queryOptions.clockLatency.count()) / 1000;
+    report.firstLooks = queryOptions.firstLooks;
     for (int windows : {10, 99, 500, 1000}) {
         progress("switch-list queries with " + std::to_string(windows) + " other windows");
         desktop.setOtherWindows(windows);

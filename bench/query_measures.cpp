@@ -110,11 +110,6 @@ void timeInProcess(size_t windows, LayerSession& ours, PlainClient& plain, Query
         for (auto _ : state) benchmark::DoNotOptimize(listed = ours.query());
         if (listed != static_cast<ULONG>(windows)) state.SkipWithError("wrong number of windows listed");
     }));
-    configure(benchmark::RegisterBenchmark("floor", [&](benchmark::State& state) {
-        size_t listed = 0;
-        for (auto _ : state) benchmark::DoNotOptimize(listed = plain.floor(result.clientList));
-        if (listed != static_cast<size_t>(windows)) state.SkipWithError("wrong number of windows listed");
-    }));
     configure(benchmark::RegisterBenchmark("naive", [&](benchmark::State& state) {
         size_t listed = 0;
         for (auto _ : state) {
@@ -129,7 +124,6 @@ void timeInProcess(size_t windows, LayerSession& ours, PlainClient& plain, Query
     if (!collector.errors.empty())
         throw std::runtime_error(collector.errors.begin()->first + ": " + collector.errors.begin()->second);
     result.oursUs = collector.medians.at("ours");
-    result.floorUs = collector.medians.at("floor");
     result.naiveUs = collector.medians.at("naive");
 }
 
@@ -143,6 +137,43 @@ double medianProcessUs(const std::vector<std::string>& argv, const std::string& 
         times.push_back(microseconds(timeRun(argv, display)));
     done = static_cast<int>(times.size());
     return median(times);
+}
+
+// The first look of a session, which knows none of the windows yet and reads every one, as the
+// floor does each time: `sessions` times, a session of the layer and a plain connection for the
+// floor, both joined untimed, each asked once, in turn first, so that both meet a connection
+// just made and the machine in the same state. Medians of both.
+struct FirstLooks {
+    double oursUs = 0;
+    double floorUs = 0;
+};
+
+FirstLooks timeFirstLooks(const std::string& display, bool clientList, size_t windows, int sessions) {
+    std::vector<double> ours, floor;
+    auto timeOurs = [&](LayerSession& session) {
+        const auto start = Clock::now();
+        const ULONG listed = session.query();
+        ours.push_back(microseconds(Clock::now() - start));
+        if (listed != static_cast<ULONG>(windows)) throw std::runtime_error("first look: wrong number of windows listed");
+    };
+    auto timeFloor = [&](PlainClient& plain) {
+        const auto start = Clock::now();
+        const size_t listed = plain.floor(clientList);
+        floor.push_back(microseconds(Clock::now() - start));
+        if (listed != windows) throw std::runtime_error("floor: wrong number of windows listed");
+    };
+    for (int i = 0; i < sessions; ++i) {
+        LayerSession session(display);
+        PlainClient plain(display);
+        if (i % 2 == 0) {
+            timeOurs(session);
+            timeFloor(plain);
+        } else {
+            timeFloor(plain);
+            timeOurs(session);
+        }
+    }
+    return {median(ours), median(floor)};
 }
 
 // Round trips of one call of `work`, as the proxy counts them.
@@ -181,6 +212,21 @@ void countTrips(XProxy& proxy, const QueryOptions& options, QueryResult& result)
         const double slowed = medianQueryUs(options.clockLatency);
         result.oursTripsByClock = (slowed - plain) / static_cast<double>(options.clockLatency.count());
     }
+    // The same for a session's first look, each in a session of its own.
+    auto medianFirstLookUs = [&](std::chrono::microseconds latency) {
+        proxy.setLatency(latency);
+        std::vector<double> times;
+        for (int i = 0; i < options.clockFirstLooks; ++i) {
+            LayerSession ours(proxy.display());
+            const auto start = Clock::now();
+            ours.query();
+            times.push_back(microseconds(Clock::now() - start));
+        }
+        return median(times);
+    };
+    const double firstPlain = medianFirstLookUs(std::chrono::microseconds(0));
+    const double firstSlowed = medianFirstLookUs(options.clockLatency);
+    result.oursFirstTripsByClock = (firstSlowed - firstPlain) / static_cast<double>(options.clockLatency.count());
     proxy.setLatency(options.countLatency);
     PlainClient plain(proxy.display());
     result.floorTrips = tripsOf(proxy, [&] { plain.floor(result.clientList); });
@@ -202,8 +248,14 @@ QueryResult measureQueries(Desktop& desktop, XProxy& proxy, const QueryOptions& 
     {
         LayerSession ours(desktop.display());
         PlainClient plain(desktop.display());
-        result.answersAgree = sameAnswer(ours, ours.query(), plain.naive());
+        // The first look reads every window; the second answers from what the first kept.
+        const auto naive = plain.naive();
+        result.answersAgree = sameAnswer(ours, ours.query(), naive) && sameAnswer(ours, ours.query(), naive);
         timeInProcess(static_cast<size_t>(result.listed), ours, plain, result);
+        const FirstLooks first = timeFirstLooks(desktop.display(), result.clientList,
+                                                static_cast<size_t>(result.listed), options.firstLooks);
+        result.oursFirstUs = first.oursUs;
+        result.floorUs = first.floorUs;
     }
     if (result.othersMeasured) {
         result.xdotoolUs = medianProcessUs(options.xdotool, desktop.display(), options.processRuns,

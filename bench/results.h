@@ -15,8 +15,10 @@ struct QueryResult {
     int listed = 0;          // entries in the answer: the other windows, and any client of the manager's own
     bool clientList = true;  // with openbox's _NET_CLIENT_LIST; false: twm, the managed windows searched
     // Wall time of one query, microseconds.
-    double oursUs = 0;
-    double floorUs = 0;     // the smallest client: plain XCB, the same requests, nothing kept
+    double oursFirstUs = 0;  // a session's first look: every window read
+    double oursUs = 0;       // later looks, which read only what changed (here nothing)
+    double floorUs = 0;     // the smallest client: plain XCB, the same requests, nothing kept;
+                            // on a connection just made, in turns with ours' first looks
     double naiveUs = 0;
     double xdotoolUs = 0;  // whole processes: fork, exec, connect, search, exit
     double wmctrlUs = 0;
@@ -25,12 +27,13 @@ struct QueryResult {
     // X round trips, counted by the proxy.
     double oursTrips = 0;          // median per query, once the layer knows the manager
     uint64_t oursFirstTrips = 0;   // the process's first query, which also learns the manager
+    double oursFirstTripsByClock = 0;
     double oursTripsByClock = 0;   // from the time a query takes with latency added per trip
     uint64_t floorTrips = 0;
     uint64_t naiveTrips = 0;
     uint64_t xdotoolTrips = 0;     // the whole process, connection set-up included
     uint64_t wmctrlTrips = 0;
-    bool answersAgree = false;     // ours and naive listed the same windows and titles
+    bool answersAgree = false;     // ours (first and second look) and naive listed the same windows and titles
     bool othersMeasured = false;   // xdotool and wmctrl (they need the EWMH list)
 };
 
@@ -78,6 +81,7 @@ struct Report {
     std::string display;  // the private Xvfb's
     std::vector<std::string> utility, xdotoolSearch, xdotoolSync, wmctrl, xmessage;
     int processRuns = 0;
+    int firstLooks = 0;
     double countLatencyMs = 0;
     double clockLatencyMs = 0;
 };

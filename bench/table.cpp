@@ -50,14 +50,17 @@ void print(std::ostream& out, const Row& r) {
 
 std::string megabytes(uint64_t kb) { return format("%.1f MB", static_cast<double>(kb) / 1024); }
 
-// Ours against the floor (within 1.25 times its time, from 99 windows on) and against naive.
+// Ours against the floor (within 1.25 times its time, from 99 windows on) and against naive: the
+// first look, which reads what they read; later looks beside it.
 Row timeRow(const std::string& measure, const QueryResult& q, bool naiveTarget) {
-    const double ofFloor = q.floorUs > 0 ? q.oursUs / q.floorUs : 0;
-    const double speedUp = q.oursUs > 0 ? q.naiveUs / q.oursUs : 0;
+    const double ofFloor = q.floorUs > 0 ? q.oursFirstUs / q.floorUs : 0;
+    const double speedUp = q.oursFirstUs > 0 ? q.naiveUs / q.oursFirstUs : 0;
     const bool targeted = q.windows >= 99;
-    Row row{measure, duration(q.oursUs), duration(q.floorUs), duration(q.naiveUs),
-            q.othersMeasured ? duration(q.xdotoolUs) : "", q.othersMeasured ? duration(q.wmctrlUs) : "", "", "", ""};
-    row.result = format("%.2f× floor, %.1f× faster than naive", ofFloor, speedUp);
+    Row row{measure, format("%s (later %s)", duration(q.oursFirstUs).c_str(), duration(q.oursUs).c_str()),
+            duration(q.floorUs), duration(q.naiveUs), q.othersMeasured ? duration(q.xdotoolUs) : "",
+            q.othersMeasured ? duration(q.wmctrlUs) : "", "", "", ""};
+    row.result = format("first look %.2f× floor, %.1f× faster than naive; later looks %.2f× floor", ofFloor, speedUp,
+                        q.floorUs > 0 ? q.oursUs / q.floorUs : 0);
     if (targeted) {
         row.target = naiveTarget ? "≤ 1.25× floor; ≥ 5× faster than naive" : "≤ 1.25× floor";
         const bool met = ofFloor <= 1.25 && (!naiveTarget || speedUp >= 5);
@@ -69,15 +72,15 @@ Row timeRow(const std::string& measure, const QueryResult& q, bool naiveTarget) 
 
 Row tripsRow(const std::string& measure, const QueryResult& q, int most) {
     return {measure,
-            format("%.0f (by clock %.1f; first query %s)", q.oursTrips, q.oursTripsByClock,
-                   count(q.oursFirstTrips).c_str()),
+            format("%.0f (by clock %.1f); first look %s (by clock %.1f)", q.oursTrips, q.oursTripsByClock,
+                   count(q.oursFirstTrips).c_str(), q.oursFirstTripsByClock),
             count(q.floorTrips),
             count(q.naiveTrips),
             q.othersMeasured ? count(q.xdotoolTrips) : "",
             q.othersMeasured ? count(q.wmctrlTrips) : "",
             "",
             format("≤ %d per query", most),
-            verdict(q.oursTrips <= most && q.oursTripsByClock < most + 0.5)};
+            verdict(q.oursTrips <= most && q.oursTripsByClock < most + 0.5 && q.oursFirstTripsByClock < most + 0.5)};
 }
 
 }  // namespace
@@ -152,11 +155,13 @@ void printTable(std::ostream& out, const Report& report) {
            "\"on\"`, fonts `\"fixed\"`). The other windows are mapped top-level windows titled \"Program N\" "
            "(99 of them in rows 1b-4). Columns:\n"
         << "- ours: rows 1 and 1b `WinQuerySwitchList` of the window layer in the bench process (every entry "
-           "copied), Google Benchmark median of 5 repetitions; rows 2-4 `"
+           "copied): the first look of a session (median of " << report.firstLooks
+        << " sessions, each joined untimed), which reads every window; in brackets later looks, which read "
+           "only what changed since (here nothing), Google Benchmark median of 5 repetitions; rows 2-4 `"
         << shellWords(report.utility) << "` (row 2 with PM_DEBUG=1, which tells each look at the switch list)\n"
         << "- floor: the same requests made by the smallest client: plain XCB on its own connection, every "
            "request of a step in flight at once, each reply looked at where XCB put it and freed, nothing "
-           "copied. With openbox: the manager's list, then _NET_WM_NAME, WM_NAME, _NET_WM_STATE and _NET_WM_PID "
+           "copied or kept, on a connection just made: ours' first looks and the floor's queries are taken in turns, each on a connection of its own, medians. With openbox: the manager's list, then _NET_WM_NAME, WM_NAME, _NET_WM_STATE and _NET_WM_PID "
            "of every listed window. With twm: the root's children; WM_STATE and the children of each; then the "
            "four properties of each client and WM_STATE with the four of each child of the others\n"
         << "- naive: the same query and answer, each request sent only after the previous reply came\n"
@@ -168,13 +173,15 @@ void printTable(std::ostream& out, const Report& report) {
         << " runs (at least 3, fewer than " << report.processRuns << " only when they take over 10 s together: "
         << runsNote(report) << "). "
         << "Round trips are counted by an X protocol proxy between client and server: one each time the server's "
-           "bytes reach a client that has spoken since it last heard from the server. For ours, the floor and "
+           "bytes reach a client that has spoken since it last heard from the server (a client still writing a "
+           "long batch when the first replies come back is counted again). For ours, the floor and "
            "naive the proxy holds the server's bytes back "
         << format("%.0f", report.countLatencyMs)
         << " ms, so that a long batch of requests cannot overlap its first replies; \"by clock\" is the time "
            "a query gains when "
         << format("%.0f", report.clockLatencyMs)
-        << " ms are held back, divided by that latency. The other programs wait for each reply, so their whole "
+        << " ms are held back, divided by that latency (for first looks: medians of sessions of their own). "
+           "The other programs wait for each reply, so their whole "
            "runs (connection set-up included) are counted with nothing held back. "
            "Row 2: CPU is utime+stime from /proc/PID/stat over the span that follows 3 s of settling, the X "
            "server's (Xvfb's) in the same span beside it; a wake-up from idle is a 20 ms period in which the "

@@ -23,29 +23,32 @@ void SwitchEntryCache::watch(xcb_connection_t* c, xcb_window_t window) {
     if (window == XCB_WINDOW_NONE) return;
     const bool own = own_.contains(window);
     if (ours(window) && !own) return;
-    if (watched_.try_emplace(window).second && !own) selectEvents(c, window, kWatchMask);
+    const auto [it, added] = watched_.try_emplace(window);
+    it->second.look = look_;
+    if (added && !own) selectEvents(c, window, kWatchMask);
 }
 
-const SwitchEntryCache::Known* SwitchEntryCache::find(xcb_window_t window) const {
+const SwitchEntryCache::Known* SwitchEntryCache::use(xcb_window_t window) {
     const auto it = watched_.find(window);
-    return it == watched_.end() || !it->second ? nullptr : &*it->second;
+    if (it == watched_.end()) return nullptr;
+    it->second.look = look_;
+    return it->second.known ? &*it->second.known : nullptr;
 }
 
 void SwitchEntryCache::store(const Known& known) {
-    if (const auto it = watched_.find(known.entry.hwnd); it != watched_.end()) it->second = known;
+    if (const auto it = watched_.find(known.entry.hwnd); it != watched_.end()) it->second.known = known;
 }
 
-void SwitchEntryCache::keepOnly(xcb_connection_t* c, std::span<const xcb_window_t> listed) {
-    if (watched_.empty()) return;
-    const std::unordered_set<xcb_window_t> keep(listed.begin(), listed.end());
+void SwitchEntryCache::endLook(xcb_connection_t* c) {
     std::erase_if(watched_, [&](const auto& w) {
-        if (keep.contains(w.first)) return false;
+        if (w.second.look == look_) return false;
         // Not listed any more (withdrawn, or gone with its DestroyNotify still on the way): no
         // longer watched, and asked afresh, watched again, if it comes back. The layer's own
         // windows keep the events the layer selected.
         if (!own_.contains(w.first)) selectEvents(c, w.first, XCB_EVENT_MASK_NO_EVENT);
         return true;
     });
+    ++look_;
 }
 
 void SwitchEntryCache::watchManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t checkWindow) {
@@ -67,7 +70,7 @@ void SwitchEntryCache::storeClientList(std::vector<xcb_window_t> windows, xcb_wi
 
 void SwitchEntryCache::note(const xcb_generic_event_t& event, const Atoms& atoms) {
     auto changed = [&](xcb_window_t window) {
-        if (const auto it = watched_.find(window); it != watched_.end()) it->second.reset();
+        if (const auto it = watched_.find(window); it != watched_.end()) it->second.known.reset();
     };
     switch (event.response_type & 0x7F) {
     case XCB_PROPERTY_NOTIFY: {

@@ -8,7 +8,6 @@
 #include <xcb/xcb.h>
 
 #include <optional>
-#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -43,13 +42,14 @@ public:
         std::optional<bool> viewable;
     };
 
-    // What is known of a watched window, unless something changed since it was read.
-    const Known* find(xcb_window_t window) const;
+    // What is known of a watched window, unless something changed since it was read. A
+    // window asked for by a look, or watched by it, is kept at the end of that look.
+    const Known* use(xcb_window_t window);
     // Keeps what was read of a watched window after watch() was sent.
     void store(const Known& known);
-    // Forgets every window but `listed` (the windows of the look just made) and stops
-    // watching the others' windows forgotten, so that the cache holds no more than one look's.
-    void keepOnly(xcb_connection_t* c, std::span<const xcb_window_t> listed);
+    // Ends a look: forgets the windows it neither used nor watched, and stops watching other
+    // programs' windows forgotten, so that the cache holds no more than one look's windows.
+    void endLook(xcb_connection_t* c);
 
     // The manager's client list is kept while the root's properties and the manager's check
     // window (its properties and its end) are watched. Both selections are sent before the
@@ -69,8 +69,12 @@ private:
 
     uint32_t ownBase_;
     uint32_t ownMask_;
-    // Every watched window, with what was last read of it; nullopt once something changed.
-    std::unordered_map<xcb_window_t, std::optional<Known>> watched_;
+    struct Watched {
+        std::optional<Known> known;  // what was last read; nullopt once something changed
+        uint64_t look = 0;           // the last look that used it
+    };
+    std::unordered_map<xcb_window_t, Watched> watched_;
+    uint64_t look_ = 1;  // the look under way
     std::unordered_set<xcb_window_t> own_;  // this connection's windows that are watched
     xcb_window_t root_ = XCB_WINDOW_NONE;     // watched once the first look sent the selection
     xcb_window_t checkWindow_ = XCB_WINDOW_NONE;  // the manager's check window being watched

@@ -85,7 +85,7 @@ public:
         Probe p;
         p.window = window;
         p.slot = slot;
-        const SwitchEntryCache::Known* known = cache_.find(window);
+        const SwitchEntryCache::Known* known = entry ? cache_.use(window) : nullptr;
         if (entry && !(known && (!(ask & kViewable) || known->viewable))) {
             cache_.watch(c_, window);
             p.titles = Probe::Titles{
@@ -105,15 +105,14 @@ public:
 
     // What the cache knows of a window whose entry was not asked.
     void known(xcb_window_t window, Seen& seen) {
-        const SwitchEntryCache::Known* known = cache_.find(window);
+        const SwitchEntryCache::Known* known = cache_.use(window);
         if (!known) return;
-        listed_.push_back(window);
         seen.entry = known->entry;
         seen.viewable = known->viewable.value_or(false);
     }
 
-    // Windows whose entries this look read or used: the cache keeps those and no others.
-    void finish() { cache_.keepOnly(c_, listed_); }
+    // The cache keeps the windows this look asked of or used, and no others.
+    void finish() { cache_.endLook(c_); }
 
 private:
     Seen collect(const Probe& p);
@@ -121,7 +120,6 @@ private:
     xcb_connection_t* c_;
     const Atoms& atoms_;
     SwitchEntryCache& cache_;
-    std::vector<xcb_window_t> listed_;
 };
 
 // Collects every reply of one probe, in any case, so none is left in XCB's queue.
@@ -162,7 +160,6 @@ Seen Looker::collect(const Probe& p) {
     entry.hidden = std::ranges::find(states, atoms_._NET_WM_STATE_SKIP_TASKBAR) != states.end();
     if (const auto pids = valuesOf<uint32_t>(pid.get()); !pids.empty()) entry.pid = pids.front();
     cache_.store({entry, p.attributes ? std::optional(seen.viewable) : std::nullopt});
-    listed_.push_back(p.window);
     seen.entry = std::move(entry);
     return seen;
 }

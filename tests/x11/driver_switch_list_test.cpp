@@ -3,6 +3,7 @@
 #include "tests/x11/driver_fixture.h"
 #include "tools/xdesktop/child_process.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -211,6 +212,18 @@ TEST_P(ForeignTest, LooksLeaveTheEventsOfTheLayersOwnWindowsAlone) {
     list();
     EXPECT_EQ(maskOf(t.frame), frameMask);
     EXPECT_EQ(maskOf(t.client), clientMask);
+    // Hidden, the frame leaves the manager's list, and the list forgets it.
+    driver_->show(t.frame, false);
+    if (server_.hasWindowManager()) {
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto listed = server_.clientList();
+                return std::ranges::find(listed, t.frame) == listed.end();
+            },
+            5s));
+    }
+    list();
+    EXPECT_EQ(maskOf(t.frame), frameMask);
 }
 
 // A desktop as a manager without a client list (twm) keeps it: the test's connection redirects
