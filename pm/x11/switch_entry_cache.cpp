@@ -4,10 +4,12 @@
 namespace pm::x11 {
 namespace {
 
-// Checked, and the error discarded: a window that went away since it was listed is simply
-// left out of the list, not a failure worth a diagnostic.
+// Unchecked: a window that went away since it was listed is simply left out of the list, and
+// its error, arriving among the events, is dropped with them. (Discarding the error of a
+// checked request instead walks XCB's list of pending requests: a look at a thousand windows
+// would walk it a thousand times.)
 void selectEvents(xcb_connection_t* c, xcb_window_t window, uint32_t mask) {
-    xcb_discard_reply(c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask).sequence);
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
 }
 
 }  // namespace
