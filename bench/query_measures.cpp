@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -31,9 +32,12 @@ public:
     explicit LayerSession(const std::string& display) {
         auto driver = pm::x11::X11Driver::open(display.c_str());
         if (!driver) throw std::runtime_error("the layer cannot open " + display);
+        connection_ = driver->connection();
         pm::useDriver(std::move(driver));
         hab_ = WinInitialize(0);
         if (hab_ == NULLHANDLE) throw std::runtime_error("WinInitialize failed on " + display);
+        // What joining asked of the server is answered before any query is timed.
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
     ~LayerSession() { WinTerminate(hab_); }
     LayerSession(const LayerSession&) = delete;
@@ -50,6 +54,7 @@ public:
     }
 
 private:
+    xcb_connection_t* connection_ = nullptr;  // the driver's, while it is in use
     HAB hab_ = NULLHANDLE;
     std::vector<ULONG> buffer_ = std::vector<ULONG>((sizeof(ULONG) + 1024 * sizeof(SWENTRY)) / sizeof(ULONG));
 };

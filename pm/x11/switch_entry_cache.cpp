@@ -53,11 +53,14 @@ void SwitchEntryCache::endLook(xcb_connection_t* c) {
     ++look_;
 }
 
-void SwitchEntryCache::watchManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t checkWindow) {
-    if (root_ != root) {
-        selectEvents(c, root, XCB_EVENT_MASK_PROPERTY_CHANGE);
-        root_ = root;
-    }
+void SwitchEntryCache::watchRoot(xcb_connection_t* c, xcb_window_t root) {
+    if (root_ == root) return;
+    selectEvents(c, root, XCB_EVENT_MASK_PROPERTY_CHANGE);
+    xcb_flush(c);  // the server walks its windows now, while the program has nothing to ask
+    root_ = root;
+}
+
+void SwitchEntryCache::watchManager(xcb_connection_t* c, xcb_window_t checkWindow) {
     if (checkWindow != checkWindow_ && checkWindow != XCB_WINDOW_NONE && !ours(checkWindow))
         selectEvents(c, checkWindow, kWatchMask);
     checkWindow_ = checkWindow;

@@ -45,6 +45,8 @@ public:
     // What is known of a watched window, unless something changed since it was read. A
     // window asked for by a look, or watched by it, is kept at the end of that look.
     const Known* use(xcb_window_t window);
+    // Room for `windows` watched windows, before a look that may watch that many.
+    void reserve(size_t windows) { watched_.reserve(windows); }
     // Keeps what was read of a watched window after watch() was sent.
     void store(const Known& known);
     // Ends a look: forgets the windows it neither used nor watched, and stops watching other
@@ -52,9 +54,13 @@ public:
     void endLook(xcb_connection_t* c);
 
     // The manager's client list is kept while the root's properties and the manager's check
-    // window (its properties and its end) are watched. Both selections are sent before the
-    // requests of a look that reads the list; `checkWindow` is the one known so far.
-    void watchManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t checkWindow);
+    // window (its properties and its end) are watched, both selected before the requests of the
+    // look that read the list. The check window (`checkWindow`, the one known so far) is watched
+    // before each look as needed. The root is watched once, after the first look: selecting
+    // events on the root makes the server walk every window on the screen, which would delay
+    // that look's answer; the list is kept from the next look on.
+    void watchManager(xcb_connection_t* c, xcb_window_t checkWindow);
+    void watchRoot(xcb_connection_t* c, xcb_window_t root);
     // Keeps the client list read by a look that found `checkWindow` still the manager's.
     void storeClientList(std::vector<xcb_window_t> windows, xcb_window_t checkWindow);
     // The client list, unless the root's list or the manager changed since it was read.

@@ -3,12 +3,7 @@
 
 #include "pm/x11/xcb_ptr.h"
 
-#include <xcb/xcbext.h>  // xcb_poll_for_reply
-
-#include <poll.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -34,8 +29,6 @@ struct Probe {
     std::optional<xcb_get_property_cookie_t> wmState;
     std::optional<xcb_query_tree_cookie_t> tree;
     std::optional<xcb_get_window_attributes_cookie_t> attributes;
-
-    bool asks() const { return titles || wmState || tree || attributes; }
 };
 
 // What came back for one probe.
@@ -111,6 +104,8 @@ public:
         seen.viewable = known->viewable.value_or(false);
     }
 
+    void reserve(size_t windows) { cache_.reserve(windows); }
+
     // The cache keeps the windows this look asked of or used, and no others.
     void finish() { cache_.endLook(c_); }
 
@@ -164,39 +159,17 @@ Seen Looker::collect(const Probe& p) {
     return seen;
 }
 
-// The replies of a batch come in the order of its requests, and the server writes them out in
-// pieces as its buffer fills. A GetInputFocus sent after the batch answers last: once its reply
-// is in, every reply of the batch is in XCB's queue. XCB's non-blocking poll for that reply reads
-// whatever the socket holds (keeping the replies of earlier requests for their cookies), and the
-// socket is waited on only while the reply is still missing, so the reader blocks once for each
-// piece the server writes and never sleeps on a guess of the server's speed. Sleeping through
-// the batch instead (for as long as earlier batches took) blocks less often but answers later:
-// Xvfb writes a hundred windows' replies in about a dozen small pieces and, measured, its last
-// pieces came half a millisecond after such a sleep ended, however long the sleep had been.
-void awaitBatch(xcb_connection_t* c, xcb_get_input_focus_cookie_t last) {
-    constexpr int kQuietMs = 1000;  // nothing for that long: XCB's own blocking wait takes over
-    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
-    for (;;) {
-        void* answer = nullptr;
-        xcb_generic_error_t* error = nullptr;
-        // 1 once the reply, an error, or a broken connection is there: nothing more will come.
-        if (xcb_poll_for_reply(c, last.sequence, &answer, &error)) {
-            std::free(answer);
-            std::free(error);
-            return;
-        }
-        const int ready = ::poll(&fd, 1, kQuietMs);
-        if (ready == 0 || (ready < 0 && errno != EINTR)) return;
-    }
-}
+// Every request asked so far is sent before any reply is read: one round trip. (XCB sends
+// only what overflows its buffer; the rest would wait until one of its replies is awaited.)
+// The replies are then taken in the order of their requests, each as soon as the server has
+// written it, so that reading them overlaps the server's making the rest: Xvfb writes each reply
+// to a local client on its own, and a reader that first waits for the whole batch takes as long
+// again to go through it once the server is done.
+void send(xcb_connection_t* c) { xcb_flush(c); }
 
-// Sends what was asked so far and waits until every reply to it is in XCB's queue: one round
-// trip. XCB sends only what overflows its buffer; the rest would wait until one of its replies
-// is awaited, which with a few hundred windows costs another round trip.
-void awaitAnswers(xcb_connection_t* c) {
-    const auto last = xcb_get_input_focus(c);
-    xcb_flush(c);
-    awaitBatch(c, last);
+// Waits until every event the server sent before answering this has arrived: one round trip.
+void sync(xcb_connection_t* c) {
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 // Notes in `cache` every event read so far and keeps it in `held`, in order.
@@ -209,7 +182,7 @@ void noteEvents(xcb_connection_t* c, const Atoms& atoms, SwitchEntryCache& cache
 
 std::vector<Seen> Looker::collectAll(std::span<const Probe> probes) {
     std::vector<Seen> seen;
-    if (std::ranges::any_of(probes, &Probe::asks)) awaitAnswers(c_);  // else no reply to wait for
+    send(c_);
     seen.reserve(probes.size());
     for (const Probe& p : probes) seen.push_back(collect(p));
     return seen;
@@ -219,12 +192,14 @@ std::vector<Seen> Looker::collectAll(std::span<const Probe> probes) {
 std::vector<Seen> probeWindows(Looker& look, std::span<const xcb_window_t> windows, unsigned ask) {
     std::vector<Probe> probes;
     probes.reserve(windows.size());
+    look.reserve(windows.size());
     for (xcb_window_t w : windows) probes.push_back(look.request(w, 0, ask));
     return look.collectAll(probes);
 }
 
 std::vector<SwitchEntry> listed(Looker& look, std::span<const xcb_window_t> windows) {
     std::vector<SwitchEntry> entries;
+    entries.reserve(windows.size());
     for (Seen& s : probeWindows(look, windows, kEntry))
         if (s.entry) entries.push_back(std::move(*s.entry));
     return entries;
@@ -277,10 +252,10 @@ std::vector<SwitchEntry> managedClients(Looker& look, std::span<const xcb_window
 std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root,
                                              ManagerWatch& manager, SwitchEntryCache& cache,
                                              std::deque<EventPtr>& held) {
-    cache.watchManager(c, root, manager.checkWindow());
+    cache.watchManager(c, manager.checkWindow());
     if (cache.clientList()) {
         // The list as last read, unless an event sent before this round trip's answer changed it.
-        awaitAnswers(c);
+        sync(c);
         noteEvents(c, atoms, cache, held);
         if (const auto* known = cache.clientList()) {
             const std::vector<xcb_window_t> windows = *known;
@@ -323,6 +298,7 @@ std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& a
             listing = SwitchListing{SwitchListSource::RootChildren, viewableTitled(look, top)};
     }
     if (listing) look.finish();
+    if (listUsable) cache.watchRoot(c, root);
     return listing;
 }
 

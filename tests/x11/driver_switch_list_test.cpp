@@ -174,7 +174,8 @@ TEST_P(ForeignTest, AWindowWithTheIdOfOneThatEndedIsReadAfresh) {
 }
 
 // Windows the list knows are not asked again: with a hundred windows, a look that finds
-// nothing changed sends only the few requests about the root.
+// nothing changed sends only the few requests about the root; with the manager's list, which is
+// kept too from the second look on, only the one that makes sure no change is still on its way.
 TEST_P(ForeignTest, ALookWithNothingChangedAsksNothingOfTheWindows) {
     std::vector<std::unique_ptr<ForeignWindow>> windows;
     std::vector<xcb_window_t> ids;
@@ -184,8 +185,10 @@ TEST_P(ForeignTest, ALookWithNothingChangedAsksNothingOfTheWindows) {
     }
     ASSERT_TRUE(waitManaged(server_, ids));
     xcb_connection_t* c = driver_->connection();
+    const bool managerList = server_.hasWindowManager();
     EXPECT_GE(requestsOf(c, [&] { list(); }), 4 * ids.size());  // the first look reads every window
     EXPECT_LT(requestsOf(c, [&] { list(); }), 10u);
+    EXPECT_LE(requestsOf(c, [&] { list(); }), managerList ? 1u : 9u);
     windows[50]->setTitle("Renamed");
     const size_t afterRename = requestsOf(c, [&] {
         const auto entries = list();
@@ -193,7 +196,7 @@ TEST_P(ForeignTest, ALookWithNothingChangedAsksNothingOfTheWindows) {
         ASSERT_TRUE(i);
         EXPECT_EQ(entries[*i].title, "Renamed");
     });
-    EXPECT_LT(afterRename, 10u + 4u);
+    EXPECT_LE(afterRename, (managerList ? 1u : 9u) + 5u);
 }
 
 // The layer's own frame is listed like any window, but the events the layer selected on it
