@@ -229,14 +229,15 @@ void XProxy::carry(std::stop_token stop) {
             }
             while (!c.toClient.empty() && c.toClient.front().due <= Clock::now()) {
                 Delayed& d = c.toClient.front();
-                const size_t before = d.sent;
+                // Counted before the bytes go: a client that gets its answer may be done (and
+                // its caller read the count) before this thread would count after writing.
+                if (c.clientSpoke) {
+                    ++roundTrips_;
+                    c.clientSpoke = false;
+                }
                 if (!writeSome(c.client, d.bytes, d.sent)) {
                     c.closing = true;
                     break;
-                }
-                if (d.sent > before && c.clientSpoke) {
-                    ++roundTrips_;
-                    c.clientSpoke = false;
                 }
                 if (d.sent < d.bytes.size()) break;  // the client's socket is full
                 c.toClient.pop_front();
