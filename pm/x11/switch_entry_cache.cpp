@@ -53,24 +53,14 @@ void SwitchEntryCache::endLook(xcb_connection_t* c) {
     ++look_;
 }
 
-void SwitchEntryCache::watchRoot(xcb_connection_t* c, xcb_window_t root) {
-    if (root_ == root) return;
-    selectEvents(c, root, XCB_EVENT_MASK_PROPERTY_CHANGE);
-    xcb_flush(c);  // the server walks its windows now, while the program has nothing to ask
-    root_ = root;
-}
-
 void SwitchEntryCache::watchManager(xcb_connection_t* c, xcb_window_t checkWindow) {
     if (checkWindow != checkWindow_ && checkWindow != XCB_WINDOW_NONE && !ours(checkWindow))
         selectEvents(c, checkWindow, kWatchMask);
     checkWindow_ = checkWindow;
 }
 
-void SwitchEntryCache::storeClientList(std::vector<xcb_window_t> windows, xcb_window_t checkWindow) {
-    if (root_ != XCB_WINDOW_NONE && checkWindow != XCB_WINDOW_NONE && checkWindow == checkWindow_)
-        clientList_ = std::move(windows);
-    else
-        clientList_.reset();
+void SwitchEntryCache::storeManager(xcb_window_t checkWindow) {
+    steadyManager_ = checkWindow != XCB_WINDOW_NONE && checkWindow == checkWindow_;
 }
 
 void SwitchEntryCache::note(const xcb_generic_event_t& event, const Atoms& atoms) {
@@ -83,9 +73,7 @@ void SwitchEntryCache::note(const xcb_generic_event_t& event, const Atoms& atoms
         if (e.atom == atoms._NET_WM_NAME || e.atom == XCB_ATOM_WM_NAME || e.atom == atoms._NET_WM_STATE ||
             e.atom == atoms._NET_WM_PID)
             changed(e.window);
-        if ((e.window == root_ && (e.atom == atoms._NET_CLIENT_LIST || e.atom == atoms._NET_SUPPORTING_WM_CHECK)) ||
-            (e.window == checkWindow_ && e.atom == atoms._NET_SUPPORTING_WM_CHECK))
-            clientList_.reset();
+        if (e.window == checkWindow_ && e.atom == atoms._NET_SUPPORTING_WM_CHECK) steadyManager_ = false;
         break;
     }
     case XCB_MAP_NOTIFY:
@@ -99,7 +87,7 @@ void SwitchEntryCache::note(const xcb_generic_event_t& event, const Atoms& atoms
         own_.erase(window);
         if (window == checkWindow_) {
             checkWindow_ = XCB_WINDOW_NONE;
-            clientList_.reset();
+            steadyManager_ = false;
         }
         break;
     }

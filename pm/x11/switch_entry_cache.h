@@ -10,17 +10,16 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
-#include <vector>
 
 namespace pm::x11 {
 
-// The switch list is read once a second, and the manager's client list and most windows'
-// titles, states and process ids stay the same for hours. What a look read is kept only while
-// this connection watches where it came from: the events that tell of its changes were selected
+// The switch list is read once a second, and the window manager and most windows' titles,
+// states and process ids stay the same for hours. What a look read is kept only while this
+// connection watches where it came from: the events that tell of its changes were selected
 // before the requests that read it (in the same batch), so the server sends an event for every
 // change made after those reads. Each such event drops what it changes, and the next look asks
-// again. A look that finds nothing changed costs one round trip, which only makes sure that
-// every event sent before it has arrived.
+// again. A look that finds nothing changed asks only for the manager's list: one round trip,
+// whose answer also brings every event sent before it.
 class SwitchEntryCache {
 public:
     // The event mask selected on another program's watched window.
@@ -53,21 +52,17 @@ public:
     // programs' windows forgotten, so that the cache holds no more than one look's windows.
     void endLook(xcb_connection_t* c);
 
-    // The manager's client list is kept while the root's properties and the manager's check
-    // window (its properties and its end) are watched, both selected before the requests of the
-    // look that read the list. The check window (`checkWindow`, the one known so far) is watched
-    // before each look as needed. The root is watched once, after the first look: selecting
-    // events on the root makes the server walk every window on the screen, which would delay
-    // that look's answer; the list is kept from the next look on.
+    // Whether the manager is the one the last full look found, with a client list: then a look
+    // need not ask who the manager is, only for its list. That stays so while the manager's check
+    // window, watched (its properties and its end) before the requests of the look that found
+    // it, tells of no change. `checkWindow` is the one known so far.
     void watchManager(xcb_connection_t* c, xcb_window_t checkWindow);
-    void watchRoot(xcb_connection_t* c, xcb_window_t root);
-    // Keeps the client list read by a look that found `checkWindow` still the manager's.
-    void storeClientList(std::vector<xcb_window_t> windows, xcb_window_t checkWindow);
-    // The client list, unless the root's list or the manager changed since it was read.
-    const std::vector<xcb_window_t>* clientList() const { return clientList_ ? &*clientList_ : nullptr; }
+    // After a full look: `checkWindow` is the manager it confirmed, with a client list, or none.
+    void storeManager(xcb_window_t checkWindow);
+    bool managerSteady() const { return steadyManager_; }
 
     // Drops what an event from the server shows to have changed: a window's title, state,
-    // process id, whether it is mapped, or the window itself; the manager's list or the manager.
+    // process id, whether it is mapped, or the window itself; or the manager.
     void note(const xcb_generic_event_t& event, const Atoms& atoms);
 
 private:
@@ -82,9 +77,8 @@ private:
     std::unordered_map<xcb_window_t, Watched> watched_;
     uint64_t look_ = 1;  // the look under way
     std::unordered_set<xcb_window_t> own_;  // this connection's windows that are watched
-    xcb_window_t root_ = XCB_WINDOW_NONE;     // watched once the first look sent the selection
     xcb_window_t checkWindow_ = XCB_WINDOW_NONE;  // the manager's check window being watched
-    std::optional<std::vector<xcb_window_t>> clientList_;
+    bool steadyManager_ = false;
 };
 
 }  // namespace pm::x11

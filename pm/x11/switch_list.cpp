@@ -165,12 +165,7 @@ Seen Looker::collect(const Probe& p) {
 // written it, so that reading them overlaps the server's making the rest: Xvfb writes each reply
 // to a local client on its own, and a reader that first waits for the whole batch takes as long
 // again to go through it once the server is done.
-void send(xcb_connection_t* c) { xcb_flush(c); }
-
-// Waits until every event the server sent before answering this has arrived: one round trip.
-void sync(xcb_connection_t* c) {
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-}
+void sendAll(xcb_connection_t* c) { xcb_flush(c); }
 
 // Notes in `cache` every event read so far and keeps it in `held`, in order.
 void noteEvents(xcb_connection_t* c, const Atoms& atoms, SwitchEntryCache& cache, std::deque<EventPtr>& held) {
@@ -182,7 +177,7 @@ void noteEvents(xcb_connection_t* c, const Atoms& atoms, SwitchEntryCache& cache
 
 std::vector<Seen> Looker::collectAll(std::span<const Probe> probes) {
     std::vector<Seen> seen;
-    send(c_);
+    sendAll(c_);
     seen.reserve(probes.size());
     for (const Probe& p : probes) seen.push_back(collect(p));
     return seen;
@@ -253,12 +248,15 @@ std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& a
                                              ManagerWatch& manager, SwitchEntryCache& cache,
                                              std::deque<EventPtr>& held) {
     cache.watchManager(c, manager.checkWindow());
-    if (cache.clientList()) {
-        // The list as last read, unless an event sent before this round trip's answer changed it.
-        sync(c);
+    if (cache.managerSteady()) {
+        // The same manager as at the last look: only its list is asked. The answer comes after
+        // every event the server sent before it, so a change of the manager or of a window
+        // known is noted before anything known is used.
+        const PropertyPtr clientList = collect(
+            c, xcb_get_property(c, 0, root, atoms._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, kMaxClients));
         noteEvents(c, atoms, cache, held);
-        if (const auto* known = cache.clientList()) {
-            const std::vector<xcb_window_t> windows = *known;
+        if (cache.managerSteady() && clientList && clientList->type == XCB_ATOM_WINDOW) {
+            const auto windows = valuesOf<xcb_window_t>(clientList.get());
             Looker look(c, atoms, cache);
             SwitchListing listing{SwitchListSource::ClientList, listed(look, windows)};
             look.finish();
@@ -279,9 +277,9 @@ std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& a
         reply<xcb_get_window_attributes_reply_t>(c, rootCookie, xcb_get_window_attributes_reply);
     const bool listUsable = ewmh && clientList && clientList->type == XCB_ATOM_WINDOW;
     const auto windows = listUsable ? valuesOf<xcb_window_t>(clientList.get()) : std::vector<xcb_window_t>{};
-    cache.storeClientList(windows, listUsable ? manager.checkWindow() : xcb_window_t{XCB_WINDOW_NONE});
+    cache.storeManager(listUsable ? manager.checkWindow() : xcb_window_t{XCB_WINDOW_NONE});
     // Every change the server made before it answered is among the events read with these
-    // replies: what they change is not taken from the cache below (nor the list just kept).
+    // replies: what they change is not taken from the cache below (nor the manager just kept).
     noteEvents(c, atoms, cache, held);
 
     Looker look(c, atoms, cache);
@@ -298,7 +296,6 @@ std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& a
             listing = SwitchListing{SwitchListSource::RootChildren, viewableTitled(look, top)};
     }
     if (listing) look.finish();
-    if (listUsable) cache.watchRoot(c, root);
     return listing;
 }
 
