@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -24,6 +25,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// Microseconds one call of `work` takes.
+template <class Work>
+double timedUs(Work&& work) {
+    const auto start = Clock::now();
+    work();
+    return microseconds(Clock::now() - start);
+}
 
 // The layer joined to a display as the utility joins it, for the life of the object. The
 // buffer holds every entry, so that the layer copies as many as the naive query lists.
@@ -156,15 +165,13 @@ struct FirstLooks {
 FirstLooks timeFirstLooks(const std::string& display, bool clientList, size_t windows, int sessions) {
     std::vector<double> ours, floor;
     auto timeOurs = [&](LayerSession& session) {
-        const auto start = Clock::now();
-        const ULONG listed = session.query();
-        ours.push_back(microseconds(Clock::now() - start));
+        ULONG listed = 0;
+        ours.push_back(timedUs([&] { listed = session.query(); }));
         if (listed != static_cast<ULONG>(windows)) throw std::runtime_error("first look: wrong number of windows listed");
     };
     auto timeFloor = [&](PlainClient& plain) {
-        const auto start = Clock::now();
-        const size_t listed = plain.floor(clientList);
-        floor.push_back(microseconds(Clock::now() - start));
+        size_t listed = 0;
+        floor.push_back(timedUs([&] { listed = plain.floor(clientList); }));
         if (listed != windows) throw std::runtime_error("floor: wrong number of windows listed");
     };
     for (int i = 0; i < sessions; ++i) {
@@ -179,6 +186,22 @@ FirstLooks timeFirstLooks(const std::string& display, bool clientList, size_t wi
         }
     }
     return {median(ours), median(floor)};
+}
+
+// Round trips by the clock: each waits for the latency once, so the time a query gains when
+// the proxy holds the server's bytes back, divided by that latency. `timedQuery` gives the
+// microseconds of one query; medians of `runs` queries with and without the latency.
+double tripsByClock(XProxy& proxy, std::chrono::microseconds latency, int runs,
+                    const std::function<double()>& timedQuery) {
+    auto medianUs = [&](std::chrono::microseconds held) {
+        proxy.setLatency(held);
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) times.push_back(timedQuery());
+        return median(times);
+    };
+    const double plain = medianUs(std::chrono::microseconds(0));
+    const double slowed = medianUs(latency);
+    return (slowed - plain) / static_cast<double>(latency.count());
 }
 
 // Round trips of one call of `work`, as the proxy counts them.
@@ -202,36 +225,14 @@ void countTrips(XProxy& proxy, const QueryOptions& options, QueryResult& result)
             trips.push_back(static_cast<double>(tripsOf(proxy, [&] { ours.query(); })));
         result.oursTrips = median(trips);
 
-        // Each round trip waits for the latency once: the time it adds, divided by the latency.
-        auto medianQueryUs = [&](std::chrono::microseconds latency) {
-            proxy.setLatency(latency);
-            std::vector<double> times;
-            for (int i = 0; i < options.clockQueries; ++i) {
-                const auto start = Clock::now();
-                ours.query();
-                times.push_back(microseconds(Clock::now() - start));
-            }
-            return median(times);
-        };
-        const double plain = medianQueryUs(std::chrono::microseconds(0));
-        const double slowed = medianQueryUs(options.clockLatency);
-        result.oursTripsByClock = (slowed - plain) / static_cast<double>(options.clockLatency.count());
+        result.oursTripsByClock = tripsByClock(proxy, options.clockLatency, options.clockQueries,
+                                               [&] { return timedUs([&] { ours.query(); }); });
     }
-    // The same for a session's first look, each in a session of its own.
-    auto medianFirstLookUs = [&](std::chrono::microseconds latency) {
-        proxy.setLatency(latency);
-        std::vector<double> times;
-        for (int i = 0; i < options.clockFirstLooks; ++i) {
-            LayerSession ours(proxy.display());
-            const auto start = Clock::now();
-            ours.query();
-            times.push_back(microseconds(Clock::now() - start));
-        }
-        return median(times);
-    };
-    const double firstPlain = medianFirstLookUs(std::chrono::microseconds(0));
-    const double firstSlowed = medianFirstLookUs(options.clockLatency);
-    result.oursFirstTripsByClock = (firstSlowed - firstPlain) / static_cast<double>(options.clockLatency.count());
+    // The same for a session's first look, each in a session of its own (joined untimed).
+    result.oursFirstTripsByClock = tripsByClock(proxy, options.clockLatency, options.clockFirstLooks, [&] {
+        LayerSession ours(proxy.display());
+        return timedUs([&] { ours.query(); });
+    });
     proxy.setLatency(options.countLatency);
     PlainClient plain(proxy.display());
     result.floorTrips = tripsOf(proxy, [&] { plain.floor(result.clientList); });

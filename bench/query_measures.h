@@ -22,7 +22,7 @@ struct QueryOptions {
     std::chrono::microseconds clockLatency{10000};   // held back per turn for the clock's count
     int clockQueries = 9;
     int firstLooks = 31;                             // sessions whose first look is timed, each
-                                                     // followed by a floor query
+                                                     // beside a floor query
     int clockFirstLooks = 5;                         // sessions per latency for the first look's
                                                      // count by clock
     std::vector<std::string> xdotool;                // the other programs' command lines, run

@@ -174,8 +174,8 @@ TEST_P(ForeignTest, AWindowWithTheIdOfOneThatEndedIsReadAfresh) {
 }
 
 // Windows the list knows are not asked again: with a hundred windows, a look that finds
-// nothing changed sends only the few requests about the root; with the manager's list, which is
-// kept too from the second look on, only the one that makes sure no change is still on its way.
+// nothing changed sends only the few requests about the root; under the manager the last look
+// found, only the one for its list.
 TEST_P(ForeignTest, ALookWithNothingChangedAsksNothingOfTheWindows) {
     std::vector<std::unique_ptr<ForeignWindow>> windows;
     std::vector<xcb_window_t> ids;
