@@ -247,6 +247,9 @@ std::vector<SwitchEntry> managedClients(Looker& look, std::span<const xcb_window
 std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root,
                                              ManagerWatch& manager, SwitchEntryCache& cache,
                                              std::deque<EventPtr>& held) {
+    // Events read earlier (while the layer waited for another) and not handled yet are older
+    // than anything this look reads.
+    for (const EventPtr& event : held) cache.note(*event, atoms);
     cache.watchManager(c, manager.checkWindow());
     if (cache.managerSteady()) {
         // The same manager as at the last look: only its list is asked. The answer comes after

@@ -33,8 +33,9 @@ struct SwitchListing {
 // Stacking order is bottom first, so newer windows come later in every source. Every request
 // of one step is in flight at once: a query costs two round trips with an EWMH manager's list,
 // and at most three without one, however many windows exist; with an EWMH manager, one when
-// `cache` knows the manager and every listed window. Windows that vanish meanwhile are left out. Events read
-// on the way are noted in `cache` and kept in `held`, in order, for the caller to handle.
+// `cache` knows the manager and every listed window. Windows that vanish meanwhile are left
+// out. `held` holds events read before and not yet handled: they are noted in `cache` first.
+// Events read on the way are noted too and kept in `held`, in order, for the caller to handle.
 // nullopt when no list could be read.
 std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root,
                                              ManagerWatch& manager, SwitchEntryCache& cache,

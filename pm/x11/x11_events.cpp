@@ -97,9 +97,9 @@ EventPtr X11Driver::waitFor(const std::function<bool(const xcb_generic_event_t&)
 }
 
 void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
-    // Other programs' windows the switch list watches tell it here what changed. (An event the
-    // switch list read on the way was noted then; noting it again at most has the next look
-    // read that window afresh.)
+    // Other programs' windows the switch list watches, and the manager's check window, tell it
+    // here what changed. (An event the switch list noted already, noted again, at most has the
+    // next look read that window, or ask for the manager, afresh.)
     switchEntries_.note(event, atoms_);
     switch (event.response_type & 0x7F) {  // the top bit only says the event was sent by a client
     case 0:
