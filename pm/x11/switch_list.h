@@ -31,8 +31,9 @@ struct SwitchListing {
 };
 
 // Stacking order is bottom first, so newer windows come later in every source. Every request
-// of one step is in flight at once: a query costs two round trips with an EWMH manager's list,
-// and at most three without one, however many windows exist; with an EWMH manager, one when
+// of one step is in flight at once: a query costs two round trips with an EWMH manager's list
+// (three when it finds that manager changed since the last query), and at most three without
+// one, however many windows exist; with an EWMH manager, one when
 // `cache` knows the manager and every listed window. Windows that vanish meanwhile are left
 // out. `held` holds events read before and not yet handled: they are noted in `cache` first.
 // Events read on the way are noted too and kept in `held`, in order, for the caller to handle.
