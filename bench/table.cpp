@@ -52,7 +52,7 @@ std::string megabytes(uint64_t kb) { return format("%.1f MB", static_cast<double
 
 // Ours against the floor (within 1.25 times its time, from 99 windows on): the first look, which
 // reads what the floor reads; later looks and naive beside it. (How much faster than naive is
-// told, not judged: the floor, the fastest any client can be, is itself only 4 to 6 times faster.)
+// told, not judged: the floor, the fastest any client can be, is itself only 3 to 7 times faster.)
 Row timeRow(const std::string& measure, const QueryResult& q) {
     const double ofFloor = q.floorUs > 0 ? q.oursFirstUs / q.floorUs : 0;
     const double speedUp = q.oursFirstUs > 0 ? q.naiveUs / q.oursFirstUs : 0;
@@ -159,7 +159,9 @@ void printTable(std::ostream& out, const Report& report) {
         << shellWords(report.utility) << "` (row 2 with PM_DEBUG=1, which tells each look at the switch list)\n"
         << "- floor: the same requests made by the smallest client: plain XCB on its own connection, every "
            "request of a step in flight at once, each reply looked at where XCB put it and freed, nothing "
-           "copied or kept, on a connection just made: ours' first looks and the floor's queries are taken in turns, each on a connection of its own, medians. With openbox: the manager's list, then _NET_WM_NAME, WM_NAME, _NET_WM_STATE and _NET_WM_PID "
+           "copied or kept, on a connection just made: ours' first looks and the floor's queries are taken in "
+           "turns, each on a connection of its own, medians. With openbox: the manager's list, then _NET_WM_NAME, "
+           "WM_NAME, _NET_WM_STATE and _NET_WM_PID "
            "of every listed window. With twm: the root's children; WM_STATE and the children of each; then the "
            "four properties of each client and WM_STATE with the four of each child of the others\n"
         << "- naive: the same query and answer, each request sent only after the previous reply came\n"
