@@ -220,23 +220,20 @@ std::vector<SwitchEntry> managedClients(Looker& look, std::span<const xcb_window
     for (size_t i = 0; i < windows.size(); ++i) top.push_back(look.request(windows[i], i, kClient | kChildren, false));
     const auto frames = look.collectAll(top);
     std::vector<Probe> inner;
-    std::vector<bool> innerIsChild;
     for (size_t i = 0; i < frames.size(); ++i) {
         if (frames[i].isClient) {
             inner.push_back(look.request(windows[i], i, kEntry));
-            innerIsChild.push_back(false);
             continue;
         }
-        for (xcb_window_t child : frames[i].children) {
-            inner.push_back(look.request(child, i, kClient));
-            innerIsChild.push_back(true);
-        }
+        for (xcb_window_t child : frames[i].children) inner.push_back(look.request(child, i, kClient));
     }
     auto seen = look.collectAll(inner);
     std::vector<std::vector<SwitchEntry>> bySlot(windows.size());
-    for (size_t i = 0; i < seen.size(); ++i)
-        if ((seen[i].isClient || !innerIsChild[i]) && seen[i].entry)
-            bySlot[inner[i].slot].push_back(std::move(*seen[i].entry));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        // A root's child asked here is a client already; a child of one counts if it is one.
+        const bool client = inner[i].window == windows[inner[i].slot] || seen[i].isClient;
+        if (client && seen[i].entry) bySlot[inner[i].slot].push_back(std::move(*seen[i].entry));
+    }
     std::vector<SwitchEntry> entries;
     for (auto& slot : bySlot) std::ranges::move(slot, std::back_inserter(entries));
     return entries;
