@@ -70,6 +70,7 @@ struct Look {
 struct SwitchEntry {
     HWND hwnd = NULLHANDLE;
     std::string title;  // raw bytes, any length, not necessarily NUL-free or UTF-8
+    bool titleContinues = false;  // `title` is only the start of a longer title the display holds
     bool hidden = false;
     PID pid = 0;
 };

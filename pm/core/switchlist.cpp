@@ -33,8 +33,10 @@ ULONG EXPENTRY WinQuerySwitchList(HAB, PSWBLOCK pswblk, ULONG usDataLength) {
         entry.swctl.fbJump = SWL_JUMPABLE;
         // Titles are copied as bytes, cut to fit, and always end in NUL. NULs at the end are
         // terminators some programs store with the text; a NUL inside a title would end it early
-        // and pass a longer title off as a shorter one: it becomes '?'.
-        const std::string_view title(from.title.data(), from.title.find_last_not_of('\0') + 1);
+        // and pass a longer title off as a shorter one: it becomes '?'. Where only the start of
+        // a title was read, the NULs it ends with are inside the title.
+        const std::string_view title(from.title.data(), from.titleContinues ? from.title.size()
+                                                                            : from.title.find_last_not_of('\0') + 1);
         const std::size_t length = std::min(title.size(), sizeof(entry.swctl.szSwtitle) - 1);
         std::replace_copy(title.begin(), title.begin() + static_cast<std::ptrdiff_t>(length), entry.swctl.szSwtitle,
                           '\0', '?');

@@ -7,9 +7,10 @@ namespace {
 // Unchecked: a window that went away since it was listed is simply left out of the list, and
 // its error, arriving among the events, is dropped with them. (Discarding the error of a
 // checked request instead walks XCB's list of pending requests: a look at a thousand windows
-// would walk it a thousand times.)
-void selectEvents(xcb_connection_t* c, xcb_window_t window, uint32_t mask) {
-    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+// would walk it a thousand times.) The error still comes, among the events, with the request's
+// sequence number: note() matches it there. Returns that sequence number.
+uint32_t selectEvents(xcb_connection_t* c, xcb_window_t window, uint32_t mask) {
+    return xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask).sequence;
 }
 
 }  // namespace
@@ -27,7 +28,8 @@ void SwitchEntryCache::watch(xcb_connection_t* c, xcb_window_t window) {
     if (ours(window) && !own) return;
     const auto [it, added] = watched_.try_emplace(window);
     it->second.look = look_;
-    if (added && !own) selectEvents(c, window, kWatchMask);
+    // The manager's check window is selected already, by the manager's watch.
+    if (added && !own && window != checkWindow_) it->second.watchSequence = selectEvents(c, window, kWatchMask);
 }
 
 const SwitchEntryCache::Known* SwitchEntryCache::use(xcb_window_t window) {
@@ -46,8 +48,9 @@ void SwitchEntryCache::endLook(xcb_connection_t* c) {
         if (w.second.look == look_) return false;
         // Not listed any more (withdrawn, or gone with its DestroyNotify still on the way): no
         // longer watched, and asked afresh, watched again, if it comes back. The layer's own
-        // windows keep the events the layer selected.
-        if (!own_.contains(w.first)) selectEvents(c, w.first, XCB_EVENT_MASK_NO_EVENT);
+        // windows keep the events the layer selected, and the manager's check window stays
+        // watched for the manager.
+        if (!own_.contains(w.first) && w.first != checkWindow_) selectEvents(c, w.first, XCB_EVENT_MASK_NO_EVENT);
         return true;
     });
     ++look_;
@@ -55,7 +58,7 @@ void SwitchEntryCache::endLook(xcb_connection_t* c) {
 
 void SwitchEntryCache::watchManager(xcb_connection_t* c, xcb_window_t checkWindow) {
     if (checkWindow != checkWindow_ && checkWindow != XCB_WINDOW_NONE && !ours(checkWindow))
-        selectEvents(c, checkWindow, kWatchMask);
+        checkWatchSequence_ = selectEvents(c, checkWindow, kWatchMask);
     checkWindow_ = checkWindow;
 }
 
@@ -68,11 +71,12 @@ void SwitchEntryCache::note(const xcb_generic_event_t& event, const Atoms& atoms
         if (const auto it = watched_.find(window); it != watched_.end()) it->second.known.reset();
     };
     switch (event.response_type & 0x7F) {
+    case 0:
+        watchRefused(reinterpret_cast<const xcb_generic_error_t&>(event));
+        break;
     case XCB_PROPERTY_NOTIFY: {
         const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        if (e.atom == atoms._NET_WM_NAME || e.atom == XCB_ATOM_WM_NAME || e.atom == atoms._NET_WM_STATE ||
-            e.atom == atoms._NET_WM_PID)
-            changed(e.window);
+        if (changesEntry(e.atom, atoms)) changed(e.window);
         if (e.window == checkWindow_ && e.atom == atoms._NET_SUPPORTING_WM_CHECK) steadyManager_ = false;
         break;
     }
@@ -94,6 +98,21 @@ void SwitchEntryCache::note(const xcb_generic_event_t& event, const Atoms& atoms
     default:
         break;
     }
+}
+
+void SwitchEntryCache::watchRefused(const xcb_generic_error_t& error) {
+    if (error.error_code != XCB_WINDOW || error.major_code != XCB_CHANGE_WINDOW_ATTRIBUTES) return;
+    const xcb_window_t window = error.resource_id;
+    // Only the refusal of the selection that watches the window counts: an earlier one's (the
+    // same id, an ended window's) says nothing of the watch that holds now.
+    const bool managerWatch = window == checkWindow_ && error.full_sequence == checkWatchSequence_;
+    if (managerWatch) {
+        checkWindow_ = XCB_WINDOW_NONE;
+        steadyManager_ = false;
+    }
+    if (const auto it = watched_.find(window);
+        it != watched_.end() && (managerWatch || it->second.watchSequence == error.full_sequence))
+        watched_.erase(it);
 }
 
 }  // namespace pm::x11

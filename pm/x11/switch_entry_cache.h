@@ -4,6 +4,7 @@
 
 #include "pm/driver.h"
 #include "pm/x11/atoms.h"
+#include "pm/x11/entry_properties.h"
 
 #include <xcb/xcb.h>
 
@@ -20,6 +21,12 @@ namespace pm::x11 {
 // change made after those reads. Each such event drops what it changes, and the next look asks
 // again. A look that finds nothing changed asks only for the manager's list: one round trip,
 // whose answer also brings every event sent before it.
+//
+// What is kept of a window is trusted only while its watch is known to hold: a selection the
+// server refused (the window did not exist yet, or no longer) comes back as an error with the
+// selection's sequence number, and drops the window as if it had never been read, so that the
+// next look reads and watches it afresh. The manager's check window is watched for the manager
+// alone: a look's bookkeeping never stops watching it, even where the manager lists it.
 class SwitchEntryCache {
 public:
     // The event mask selected on another program's watched window.
@@ -32,7 +39,7 @@ public:
     void watchOwn(xcb_window_t window);
     // Sends the selection that makes `window` watched, unless it is watched already; it must
     // precede the requests whose replies are stored. Other windows of this connection are
-    // never watched. A window that has gone is no error.
+    // never watched. A window that has gone is no error: the refusal is noted when it comes.
     void watch(xcb_connection_t* c, xcb_window_t window);
 
     // What is known of a window: its entry, and whether it is viewable when that was asked.
@@ -61,23 +68,27 @@ public:
     void storeManager(xcb_window_t checkWindow);
     bool managerSteady() const { return steadyManager_; }
 
-    // Drops what an event from the server shows to have changed: a window's title, state,
-    // process id, whether it is mapped, or the window itself; or the manager.
+    // Drops what an event from the server shows to have changed: a property of an entry
+    // (kEntryProperties), whether a window is mapped, the window itself, or the manager; or a
+    // watch the server refused.
     void note(const xcb_generic_event_t& event, const Atoms& atoms);
 
 private:
     bool ours(xcb_window_t window) const { return (window & ~ownMask_) == ownBase_; }
+    void watchRefused(const xcb_generic_error_t& error);
 
     uint32_t ownBase_;
     uint32_t ownMask_;
     struct Watched {
         std::optional<Known> known;  // what was last read; nullopt once something changed
         uint64_t look = 0;           // the last look that used it
+        uint32_t watchSequence = 0;  // the request that selected its events; 0: not ours to send
     };
     std::unordered_map<xcb_window_t, Watched> watched_;
     uint64_t look_ = 1;  // the look under way
     std::unordered_set<xcb_window_t> own_;  // this connection's windows that are watched
     xcb_window_t checkWindow_ = XCB_WINDOW_NONE;  // the manager's check window being watched
+    uint32_t checkWatchSequence_ = 0;               // the request that selected its events
     bool steadyManager_ = false;
 };
 

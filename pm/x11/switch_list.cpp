@@ -1,9 +1,13 @@
 // switch_list.cpp - reading the top-level windows and their titles in few round trips.
 #include "pm/x11/switch_list.h"
 
+#include "pm/x11/event_inbox.h"
 #include "pm/x11/xcb_ptr.h"
 
+#include <xcb/xcb_icccm.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -11,7 +15,8 @@
 namespace pm::x11 {
 namespace {
 
-// More clients than this in _NET_CLIENT_LIST are not read (a quarter of a megabyte of ids).
+// More clients than this in _NET_CLIENT_LIST are not read (a quarter of a megabyte of ids):
+// of a longer list, the newest this many.
 constexpr uint32_t kMaxClients = 65536;
 
 using PropertyPtr = XcbPtr<xcb_get_property_reply_t>;
@@ -22,10 +27,9 @@ using PropertyPtr = XcbPtr<xcb_get_property_reply_t>;
 struct Probe {
     xcb_window_t window = XCB_WINDOW_NONE;
     size_t slot = 0;  // the root's child it stands under, which gives its place in the list
-    struct Titles {
-        xcb_get_property_cookie_t netName, name, state, pid;
-    };
-    std::optional<Titles> titles;
+    // One request for each of kEntryProperties, in its order.
+    using Properties = std::array<xcb_get_property_cookie_t, kEntryFieldCount>;
+    std::optional<Properties> properties;
     std::optional<xcb_get_property_cookie_t> wmState;
     std::optional<xcb_query_tree_cookie_t> tree;
     std::optional<xcb_get_window_attributes_cookie_t> attributes;
@@ -81,11 +85,12 @@ public:
         const SwitchEntryCache::Known* known = entry ? cache_.use(window) : nullptr;
         if (entry && !(known && (!(ask & kViewable) || known->viewable))) {
             cache_.watch(c_, window);
-            p.titles = Probe::Titles{
-                xcb_get_property(c_, 0, window, atoms_._NET_WM_NAME, atoms_.UTF8_STRING, 0, kTitleFetchLongs),
-                xcb_get_property(c_, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kTitleFetchLongs),
-                xcb_get_property(c_, 0, window, atoms_._NET_WM_STATE, XCB_ATOM_ATOM, 0, 32),
-                xcb_get_property(c_, 0, window, atoms_._NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1)};
+            Probe::Properties& asked = p.properties.emplace();
+            for (size_t i = 0; i < kEntryProperties.size(); ++i) {
+                const EntryProperty& property = kEntryProperties[i];
+                asked[i] = xcb_get_property(c_, 0, window, property.name.of(atoms_), property.type.of(atoms_), 0,
+                                            property.longs);
+            }
             if (ask & kViewable) p.attributes = xcb_get_window_attributes(c_, window);
         }
         if (ask & kClient) p.wmState = xcb_get_property(c_, 0, window, atoms_.WM_STATE, atoms_.WM_STATE, 0, 1);
@@ -121,8 +126,12 @@ private:
 Seen Looker::collect(const Probe& p) {
     Seen seen;
     if (p.wmState) {
+        // A client window carries WM_STATE (ICCCM), unless it is withdrawn: the manager no longer
+        // holds it, or not yet, whether or not the property was removed.
         const PropertyPtr wmState = pm::x11::collect(c_, *p.wmState);
-        seen.isClient = wmState && wmState->type == atoms_.WM_STATE;
+        const auto state = valuesOf<uint32_t>(wmState.get());
+        seen.isClient = wmState && wmState->type == atoms_.WM_STATE &&
+                        !(!state.empty() && state.front() == XCB_ICCCM_WM_STATE_WITHDRAWN);
     }
     if (p.tree) {
         if (auto tree = reply<xcb_query_tree_reply_t>(c_, *p.tree, xcb_query_tree_reply)) {
@@ -135,25 +144,26 @@ Seen Looker::collect(const Probe& p) {
             reply<xcb_get_window_attributes_reply_t>(c_, *p.attributes, xcb_get_window_attributes_reply);
         seen.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
-    if (!p.titles) {
+    if (!p.properties) {
         known(p.window, seen);
         return seen;
     }
-    const PropertyPtr netName = pm::x11::collect(c_, p.titles->netName);
-    const PropertyPtr name = pm::x11::collect(c_, p.titles->name);
-    const PropertyPtr state = pm::x11::collect(c_, p.titles->state);
-    const PropertyPtr pid = pm::x11::collect(c_, p.titles->pid);
+    std::array<PropertyPtr, kEntryFieldCount> read;
+    for (size_t i = 0; i < read.size(); ++i) read[i] = pm::x11::collect(c_, (*p.properties)[i]);
     // The window may have gone since it was listed: then every request failed.
-    if (!netName && !name) return seen;
+    if (std::ranges::none_of(read, [](const PropertyPtr& r) { return bool(r); })) return seen;
 
     SwitchEntry entry;
     entry.hwnd = p.window;
-    auto title = bytesOf(netName.get());
-    if (title.empty() && isText(atoms_, name.get())) title = bytesOf(name.get());
-    entry.title.assign(title.begin(), title.end());
-    const auto states = valuesOf<xcb_atom_t>(state.get());
+    const xcb_get_property_reply_t* title = read[kNetWmName].get();
+    if (bytesOf(title).empty()) title = isText(atoms_, read[kWmName].get()) ? read[kWmName].get() : nullptr;
+    const auto bytes = bytesOf(title);
+    entry.title.assign(bytes.begin(), bytes.end());
+    // What was fetched is the start of a longer title: its NULs are inside it, not at its end.
+    entry.titleContinues = !bytes.empty() && title->bytes_after > 0;
+    const auto states = valuesOf<xcb_atom_t>(read[kNetWmState].get());
     entry.hidden = std::ranges::find(states, atoms_._NET_WM_STATE_SKIP_TASKBAR) != states.end();
-    if (const auto pids = valuesOf<uint32_t>(pid.get()); !pids.empty()) entry.pid = pids.front();
+    if (const auto pids = valuesOf<uint32_t>(read[kNetWmPid].get()); !pids.empty()) entry.pid = pids.front();
     cache_.store({entry, p.attributes ? std::optional(seen.viewable) : std::nullopt});
     seen.entry = std::move(entry);
     return seen;
@@ -166,14 +176,6 @@ Seen Looker::collect(const Probe& p) {
 // to a local client on its own, and a reader that first waits for the whole batch takes as long
 // again to go through it once the server is done.
 void sendAll(xcb_connection_t* c) { xcb_flush(c); }
-
-// Notes in `cache` every event read so far and keeps it in `held`, in order.
-void noteEvents(xcb_connection_t* c, const Atoms& atoms, SwitchEntryCache& cache, std::deque<EventPtr>& held) {
-    while (EventPtr event{xcb_poll_for_queued_event(c)}) {
-        cache.note(*event, atoms);
-        held.push_back(std::move(event));
-    }
-}
 
 std::vector<Seen> Looker::collectAll(std::span<const Probe> probes) {
     std::vector<Seen> seen;
@@ -239,26 +241,37 @@ std::vector<SwitchEntry> managedClients(Looker& look, std::span<const xcb_window
     return entries;
 }
 
+// The windows of the manager's client list, given the reply to a request for its start. Of a
+// list longer than kMaxClients, the newest are asked for in one more round trip.
+std::optional<std::vector<xcb_window_t>> clientWindows(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root,
+                                                       PropertyPtr start) {
+    if (!start || start->type != XCB_ATOM_WINDOW) return std::nullopt;
+    if (start->bytes_after == 0) return valuesOf<xcb_window_t>(start.get());
+    const uint32_t total = (static_cast<uint32_t>(xcb_get_property_value_length(start.get())) + start->bytes_after) / 4;
+    const PropertyPtr newest = collect(c, xcb_get_property(c, 0, root, atoms._NET_CLIENT_LIST, XCB_ATOM_WINDOW,
+                                                           total - kMaxClients, kMaxClients));
+    if (!newest || newest->type != XCB_ATOM_WINDOW) return std::nullopt;
+    return valuesOf<xcb_window_t>(newest.get());
+}
+
+xcb_get_property_cookie_t requestClientList(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root) {
+    return xcb_get_property(c, 0, root, atoms._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, kMaxClients);
+}
+
 }  // namespace
 
 std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root,
-                                             ManagerWatch& manager, SwitchEntryCache& cache,
-                                             std::deque<EventPtr>& held) {
-    // Events read earlier (while the layer waited for another) and not handled yet are older
-    // than anything this look reads.
-    for (const EventPtr& event : held) cache.note(*event, atoms);
+                                             ManagerWatch& manager, SwitchEntryCache& cache, EventInbox& inbox) {
     cache.watchManager(c, manager.checkWindow());
     if (cache.managerSteady()) {
         // The same manager as at the last look: only its list is asked. The answer comes after
         // every event the server sent before it, so a change of the manager or of a window
         // known is noted before anything known is used.
-        const PropertyPtr clientList = collect(
-            c, xcb_get_property(c, 0, root, atoms._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, kMaxClients));
-        noteEvents(c, atoms, cache, held);
-        if (cache.managerSteady() && clientList && clientList->type == XCB_ATOM_WINDOW) {
-            const auto windows = valuesOf<xcb_window_t>(clientList.get());
+        auto windows = clientWindows(c, atoms, root, collect(c, requestClientList(c, atoms, root)));
+        inbox.takeQueued();
+        if (cache.managerSteady() && windows) {
             Looker look(c, atoms, cache);
-            SwitchListing listing{SwitchListSource::ClientList, listed(look, windows)};
+            SwitchListing listing{SwitchListSource::ClientList, listed(look, *windows)};
             look.finish();
             return listing;
         }
@@ -266,26 +279,24 @@ std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& a
 
     // First round trip: is there a manager, its list, and the window tree in case there is none.
     auto managerLook = manager.request(c, atoms, root);
-    const auto clientListCookie =
-        xcb_get_property(c, 0, root, atoms._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, kMaxClients);
+    const auto clientListCookie = requestClientList(c, atoms, root);
     const auto treeCookie = xcb_query_tree(c, root);
     const auto rootCookie = xcb_get_window_attributes(c, root);
     const bool ewmh = manager.collect(c, atoms, managerLook);
-    const PropertyPtr clientList = collect(c, clientListCookie);
+    PropertyPtr clientList = collect(c, clientListCookie);
     const auto tree = reply<xcb_query_tree_reply_t>(c, treeCookie, xcb_query_tree_reply);
     const auto rootAttributes =
         reply<xcb_get_window_attributes_reply_t>(c, rootCookie, xcb_get_window_attributes_reply);
-    const bool listUsable = ewmh && clientList && clientList->type == XCB_ATOM_WINDOW;
-    const auto windows = listUsable ? valuesOf<xcb_window_t>(clientList.get()) : std::vector<xcb_window_t>{};
-    cache.storeManager(listUsable ? manager.checkWindow() : xcb_window_t{XCB_WINDOW_NONE});
+    const auto windows = ewmh ? clientWindows(c, atoms, root, std::move(clientList)) : std::nullopt;
+    cache.storeManager(windows ? manager.checkWindow() : xcb_window_t{XCB_WINDOW_NONE});
     // Every change the server made before it answered is among the events read with these
     // replies: what they change is not taken from the cache below (nor the manager just kept).
-    noteEvents(c, atoms, cache, held);
+    inbox.takeQueued();
 
     Looker look(c, atoms, cache);
     std::optional<SwitchListing> listing;
-    if (listUsable) {
-        listing = SwitchListing{SwitchListSource::ClientList, listed(look, windows)};
+    if (windows) {
+        listing = SwitchListing{SwitchListSource::ClientList, listed(look, *windows)};
     } else if (tree) {
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         const std::span<const xcb_window_t> top{children,

@@ -3,19 +3,15 @@
 
 #include "pm/driver.h"
 #include "pm/x11/atoms.h"
+#include "pm/x11/event_inbox.h"
 #include "pm/x11/switch_entry_cache.h"
 #include "pm/x11/window_manager.h"
 #include "pm/x11/xcb_ptr.h"
 
-#include <deque>
 #include <optional>
 #include <vector>
 
 namespace pm::x11 {
-
-// At most this many bytes of a title are fetched: the layer keeps 63 of them, and a window
-// with a megabyte of title must not cost a megabyte of traffic.
-inline constexpr uint32_t kTitleFetchLongs = 64;
 
 // Where the windows of a switch list were found.
 enum class SwitchListSource {
@@ -33,14 +29,13 @@ struct SwitchListing {
 // Stacking order is bottom first, so newer windows come later in every source. Every request
 // of one step is in flight at once: a query costs two round trips with an EWMH manager's list
 // (three when it finds that manager changed since the last query), and at most three without
-// one, however many windows exist; with an EWMH manager, one when
+// one, however many windows exist (one more for a client list longer than the layer reads at
+// once); with an EWMH manager, one when
 // `cache` knows the manager and every listed window. Windows that vanish meanwhile are left
-// out. `held` holds events read before and not yet handled: they are noted in `cache` first.
-// Events read on the way are noted too and kept in `held`, in order, for the caller to handle.
-// nullopt when no list could be read.
+// out. Events read on the way are taken by `inbox`, which notes them in `cache`, and held
+// there for the caller to handle. nullopt when no list could be read.
 std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root,
-                                             ManagerWatch& manager, SwitchEntryCache& cache,
-                                             std::deque<EventPtr>& held);
+                                             ManagerWatch& manager, SwitchEntryCache& cache, EventInbox& inbox);
 
 // A short name of a source, for diagnostics.
 const char* nameOf(SwitchListSource source);

@@ -99,6 +99,7 @@ X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string
     }
     displayOpened();
     atoms_ = internAtoms(connection_.get());
+    inbox_.open(connection_.get());
     // The first look at a manager costs one more round trip (its check window is confirmed):
     // taken here, while connecting, so that every switch-list query takes two at most.
     manager_.running(connection_.get(), atoms_, screen_->root);
@@ -409,7 +410,7 @@ bool X11Driver::postToForeign(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) {
 
 std::optional<std::vector<SwitchEntry>> X11Driver::switchList() {
     if (!usable()) return std::nullopt;
-    auto listing = querySwitchList(connection_.get(), atoms_, screen_->root, manager_, switchEntries_, held_);
+    auto listing = querySwitchList(connection_.get(), atoms_, screen_->root, manager_, switchEntries_, inbox_);
     if (!listing || !usable()) {
         debugLine("switch list: could not be read");
         return std::nullopt;
@@ -424,7 +425,7 @@ bool X11Driver::release() {
     windows_.clear();
     cairoDevice_.reset();
     labelFont_.reset();
-    held_.clear();
+    inbox_.close();
     connection_.reset();
     displayReleased();
     return clean;

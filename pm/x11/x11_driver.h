@@ -4,12 +4,12 @@
 #include "pm/driver.h"
 #include "pm/x11/atoms.h"
 #include "pm/x11/cairo_ptr.h"
+#include "pm/x11/event_inbox.h"
 #include "pm/x11/keyboard.h"
 #include "pm/x11/switch_entry_cache.h"
 #include "pm/x11/window_manager.h"
 #include "pm/x11/xcb_ptr.h"
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -113,6 +113,7 @@ private:
     Atoms atoms_;
     ManagerWatch manager_;
     SwitchEntryCache switchEntries_;  // other programs' windows, as the last looks read them
+    EventInbox inbox_{switchEntries_, atoms_};  // every event comes in here, noted in switchEntries_
     std::unique_ptr<Keyboard> keyboard_;  // loaded on the first key: most runs never see one
     bool keyboardTried_ = false;
     DevicePtr cairoDevice_;  // finished after the surfaces below, before the connection
@@ -121,7 +122,6 @@ private:
     std::unordered_map<HWND, NativeWindow> windows_;
     uint64_t nextOrder_ = 0;
     std::unordered_map<HWND, Extents> extents_;  // the one record of every frame's decorations
-    std::deque<EventPtr> held_;                  // events read while waiting for another
     bool lossReported_ = false;
 };
 

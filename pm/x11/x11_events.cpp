@@ -2,10 +2,8 @@
 #include "pm/x11/x11_driver.h"
 
 #include "pm/x11/diagnostics.h"
+#include "pm/x11/event_inbox.h"
 #include "pm/x11/posted_message.h"
-
-#include <poll.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,22 +11,8 @@
 #include <cstdio>
 
 namespace pm::x11 {
-namespace {
 
-// Blocks until the connection's socket is readable or `timeoutMs` passed (-1: no limit).
-// False when a signal cut the wait short; callers that need the whole wait look again.
-bool waitReadable(xcb_connection_t* c, int timeoutMs) {
-    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
-    return ::poll(&fd, 1, timeoutMs) >= 0 || errno != EINTR;
-}
-
-}  // namespace
-
-uint64_t X11Driver::now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
+uint64_t X11Driver::now() { return monotonicMs(); }
 
 bool X11Driver::usable() {
     if (!connection_) return false;
@@ -42,17 +26,8 @@ bool X11Driver::usable() {
 }
 
 bool X11Driver::deliverAll(EventSink& sink) {
-    // The sink may call back into the driver, which may hold more events: take one at a time.
-    while (!held_.empty()) {
-        EventPtr event = std::move(held_.front());
-        held_.pop_front();
-        deliver(*event, sink);
-    }
-    while (connection_) {
-        EventPtr event{xcb_poll_for_event(connection_.get())};
-        if (!event) break;
-        deliver(*event, sink);
-    }
+    // The sink may call back into the driver, which may take more events: one at a time.
+    while (EventPtr event = inbox_.next()) deliver(*event, sink);
     return usable();
 }
 
@@ -65,11 +40,7 @@ bool X11Driver::wait(std::optional<uint64_t> deadline, EventSink& sink) {
     if (!usable()) return false;
     xcb_connection_t* c = connection_.get();
     xcb_flush(c);
-    if (!held_.empty()) return deliverAll(sink);
-    if (EventPtr event{xcb_poll_for_queued_event(c)}) {
-        deliver(*event, sink);
-        return deliverAll(sink);
-    }
+    if (inbox_.ready()) return deliverAll(sink);
     for (;;) {
         int timeoutMs = -1;
         if (deadline) {
@@ -82,25 +53,11 @@ bool X11Driver::wait(std::optional<uint64_t> deadline, EventSink& sink) {
 }
 
 EventPtr X11Driver::waitFor(const std::function<bool(const xcb_generic_event_t&)>& wanted, int timeoutMs) {
-    xcb_connection_t* c = connection_.get();
-    const uint64_t deadline = now() + static_cast<uint64_t>(timeoutMs);
-    xcb_flush(c);
-    for (;;) {
-        while (EventPtr event{xcb_poll_for_event(c)}) {
-            if (wanted(*event)) return event;
-            held_.push_back(std::move(event));
-        }
-        const uint64_t t = now();
-        if (xcb_connection_has_error(c) || t >= deadline) return nullptr;
-        waitReadable(c, static_cast<int>(deadline - t));
-    }
+    return inbox_.waitFor(wanted, timeoutMs);
 }
 
 void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
-    // Other programs' windows the switch list watches, and the manager's check window, tell it
-    // here what changed. (An event the switch list noted already, noted again, at most has the
-    // next look read that window, or ask for the manager, afresh.)
-    switchEntries_.note(event, atoms_);
+    // The switch list's cache was told of the event when the inbox took it.
     switch (event.response_type & 0x7F) {  // the top bit only says the event was sent by a client
     case 0:
         // An error of a request whose result nobody waited for (a window gone, a focus that
