@@ -48,6 +48,8 @@ std::vector<HostileWindow> hostileWindows() {
         {"nul_then_more", titledAs(target() + "\0 (copy)"s)},
         {"nul_first", titledAs("\0"s + target())},
         {"nul_inside", titledAs("Orvalent\0 - Fax Window"s)},
+        // Longer than the layer reads of a title: the NULs it reads are inside the title.
+        {"nul_run_past_what_is_read_then_more", titledAs(target() + std::string(300, '\0') + " (copy)")},
         {"wm_name_format_16", {{"WM_NAME", "STRING", 16, in16}}},
         {"wm_name_format_32", {{"WM_NAME", "STRING", 32, in32}}},
         {"wm_name_of_type_integer", {{"WM_NAME", "INTEGER", 8, target()}}},
