@@ -70,9 +70,9 @@ struct Look {
 struct SwitchEntry {
     HWND hwnd = NULLHANDLE;
     std::string title;  // raw bytes, any length, not necessarily NUL-free or UTF-8
-    bool titleContinues = false;  // `title` is only the start of a longer title the display holds
     bool hidden = false;
     PID pid = 0;
+    bool titleContinues = false;  // `title` is only the start of a longer title the display holds
 };
 
 // One image of an icon, 32-bit ARGB, non-premultiplied, rows top-down.

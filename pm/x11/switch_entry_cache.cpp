@@ -5,10 +5,9 @@ namespace pm::x11 {
 namespace {
 
 // Unchecked: a window that went away since it was listed is simply left out of the list, and
-// its error, arriving among the events, is dropped with them. (Discarding the error of a
-// checked request instead walks XCB's list of pending requests: a look at a thousand windows
-// would walk it a thousand times.) The error still comes, among the events, with the request's
-// sequence number: note() matches it there. Returns that sequence number.
+// the error comes among the events, with the request's sequence number, which note() matches.
+// (Discarding the error of a checked request instead walks XCB's list of pending requests: a
+// look at a thousand windows would walk it a thousand times.) Returns that sequence number.
 uint32_t selectEvents(xcb_connection_t* c, xcb_window_t window, uint32_t mask) {
     return xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask).sequence;
 }

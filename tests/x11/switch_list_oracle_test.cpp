@@ -69,6 +69,21 @@ bool same(const std::vector<pm::SwitchEntry>& a, const std::vector<pm::SwitchEnt
     });
 }
 
+// Whether a window manager redirects the root's children (one round trip).
+bool managed(XServer& server) {
+    xcb_connection_t* c = server.connection();
+    pm::x11::XcbPtr<xcb_get_window_attributes_reply_t> a{
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, server.root()), nullptr)};
+    return a && (a->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+}
+
+// Waits until the server has let go of a manager that was killed: only then has it reparented
+// the manager's windows back to the root, and may another manager start.
+void waitUnmanaged(XServer& server) {
+    for (int i = 0; i < 500 && managed(server); ++i) usleep(10000);
+    if (managed(server)) throw std::runtime_error("the killed manager still manages the screen");
+}
+
 // twm, told to place windows itself rather than ask the user where.
 class Twm {
 public:
@@ -84,17 +99,20 @@ public:
         stop();
         unlink(rc_.c_str());
     }
+    // Now and then twm ends at once as it starts (after "unable to open fontset"): it is
+    // started again, a few times.
     void start(XServer& server) {
-        process_ = std::make_unique<ChildProcess>("twm", std::vector<std::string>{"-f", rc_}, display_);
-        // twm manages the screen once it redirects the root's children.
-        for (int i = 0; i < 500; ++i) {
-            xcb_connection_t* c = server.connection();
-            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> a{
-                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, server.root()), nullptr), &free};
-            if (a && (a->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT)) return;
-            usleep(10000);
+        std::string said;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            process_ = std::make_unique<ChildProcess>("twm", std::vector<std::string>{"-f", rc_}, display_);
+            // twm manages the screen once it redirects the root's children.
+            for (int i = 0; i < 500 && process_->running(); ++i) {
+                if (managed(server)) return;
+                usleep(10000);
+            }
+            said += process_->stderrText();
         }
-        throw std::runtime_error("twm does not manage the screen");
+        throw std::runtime_error("twm does not manage the screen: " + said);
     }
     void stop() { process_.reset(); }  // killed, as a crash would
 
@@ -116,6 +134,9 @@ public:
         if (desk_ == Desk::Scripted) startScriptedManager();
         sut_ = pm::x11::X11Driver::open(server_.display().c_str());
         if (!sut_) throw std::runtime_error("the driver cannot open the display");
+        watch_.reset(xcb_connect(server_.display().c_str(), nullptr));
+        const uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(watch_.get(), server_.root(), XCB_CW_EVENT_MASK, &rootEvents);
     }
 
     // One random change of the desktop, then a round trip: the server has made it.
@@ -123,7 +144,26 @@ public:
         std::string what = changeOnce();
         if (desk_ == Desk::Scripted) publishClientList();
         server_.sync();
+        for (const Program& p : programs_)
+            if (p.exists) watchForChanges(p.id);
         return what;
+    }
+
+    // Forgets the changes the desktop told of so far.
+    void settle() {
+        changedSinceSettle();
+        managedAtSettle_ = managed(server_);
+    }
+    // Whether anything on the desktop changed since settle(): a window came, went, moved, was
+    // mapped, reparented or had a property changed, or a manager took the screen or let it go
+    // (which no event tells). A round trip makes sure the server has sent every event of what
+    // it did before.
+    bool changedSinceSettle() {
+        free(xcb_get_input_focus_reply(watch_.get(), xcb_get_input_focus(watch_.get()), nullptr));
+        bool changed = managed(server_) != managedAtSettle_;
+        while (pm::x11::EventPtr event{xcb_poll_for_event(watch_.get())})
+            changed |= (event->response_type & 0x7F) != 0;  // an error: a window that ended meanwhile
+        return changed;
     }
 
     // The switch list as the driver under test gives it; its events delivered first or not.
@@ -145,6 +185,12 @@ private:
         xcb_window_t id;
         bool exists = false;
     };
+
+    // What happens to a window the test made, whoever does it (the test, or the manager).
+    void watchForChanges(xcb_window_t w) {
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(watch_.get(), w, XCB_CW_EVENT_MASK, &events);
+    }
 
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
     bool chance(int percent) { return static_cast<int>(pick(100)) < percent; }
@@ -289,6 +335,7 @@ private:
                     server_.killWindowManager();
                 else
                     twm_->stop();
+                waitUnmanaged(server_);
                 managerAlive_ = false;
                 return "the manager was killed";
             }
@@ -333,6 +380,8 @@ private:
     std::vector<Program> programs_;
     std::unique_ptr<pm::x11::X11Driver> sut_;
     EventRecorder sink_;
+    pm::x11::ConnectionPtr watch_;  // told of every change on the desktop, for the comparisons
+    bool managedAtSettle_ = false;
 };
 
 struct OracleCase {
@@ -345,7 +394,8 @@ void PrintTo(const OracleCase& c, std::ostream* out) { *out << deskName(c.desk) 
 class SwitchListOracle : public testing::TestWithParam<OracleCase> {};
 
 // After every look the list equals a fresh read made while nothing changed. A real manager
-// acts on its own: a look counts when fresh reads just before and just after it agree.
+// acts on its own: a look counts when the server told of no change from just before a fresh
+// read before it to just after a fresh read after it (and the two reads agree).
 TEST_P(SwitchListOracle, EveryLookEqualsAFreshReadOfTheSameDesktop) {
     std::vector<uint32_t> seeds{1, 2, 3, 4, 5};
     if (const char* only = std::getenv("VESK2_ORACLE_SEED")) seeds = {static_cast<uint32_t>(std::stoul(only))};
@@ -359,11 +409,15 @@ TEST_P(SwitchListOracle, EveryLookEqualsAFreshReadOfTheSameDesktop) {
             for (int i = 0; i < changes; ++i) history.push_back(desktop.change());
             bool compared = false;
             for (int attempt = 0; attempt < 50 && !compared; ++attempt) {
+                desktop.settle();
                 const auto before = RandomDesktop::freshLook(desktop.display());
                 const auto looked = desktop.look();
                 const auto after = RandomDesktop::freshLook(desktop.display());
                 ASSERT_TRUE(before && looked && after) << "a list could not be read";
-                if (!same(*before, *after)) continue;  // the manager was still at work
+                if (desktop.changedSinceSettle()) continue;  // the manager was still at work
+                ASSERT_TRUE(same(*before, *after)) << "two reads of a desktop that did not change differ:\n"
+                                                   << describe(*before) << "and\n"
+                                                   << describe(*after);
                 compared = true;
                 if (!same(*looked, *before)) {
                     std::string changesMade;
