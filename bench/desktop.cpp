@@ -106,10 +106,12 @@ void Desktop::waitSettled() {
     const bool settled = xtest::waitUntil([&] { return managesAll(); }, std::chrono::milliseconds(30s));
     if (!settled) throw std::runtime_error("the window manager does not manage the desktop's windows");
     if (manager_ != Manager::Twm) return;
-    // The client windows (WM_STATE) on the root or in the root's children that are not ours.
+    // The client windows (WM_STATE, not Withdrawn: twm's hidden icon manager is withdrawn) on
+    // the root or in the root's children that are not ours.
     const std::vector<xcb_window_t> ours = otherWindows();
     auto counts = [&](xcb_window_t w) {
-        return server_.property(w, "WM_STATE") && std::find(ours.begin(), ours.end(), w) == ours.end();
+        const std::vector<uint32_t> state = server_.property32(w, "WM_STATE");
+        return !state.empty() && state.front() != 0 && std::find(ours.begin(), ours.end(), w) == ours.end();
     };
     managerClients_ = 0;
     for (xcb_window_t top : server_.children(server_.root())) {

@@ -47,7 +47,10 @@ size_t takeTitle(xcb_connection_t* c, const TitleCookies& t) {
 bool takeIsClient(xcb_connection_t* c, const pm::x11::Atoms& atoms, xcb_get_property_cookie_t cookie) {
     xcb_generic_error_t* error = nullptr;
     auto* r = xcb_get_property_reply(c, cookie, &error);
-    const bool client = r && r->type == atoms.WM_STATE;
+    // A client carries WM_STATE, unless it says Withdrawn (0).
+    const bool withdrawn =
+        r && xcb_get_property_value_length(r) >= 4 && *static_cast<const uint32_t*>(xcb_get_property_value(r)) == 0;
+    const bool client = r && r->type == atoms.WM_STATE && !withdrawn;
     answered(r, error);
     return client;
 }

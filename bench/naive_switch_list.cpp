@@ -51,8 +51,9 @@ std::vector<xcb_window_t> children(xcb_connection_t* c, xcb_window_t w) {
 }
 
 bool isClient(xcb_connection_t* c, const pm::x11::Atoms& atoms, xcb_window_t w) {
+    // A client carries WM_STATE, unless it says Withdrawn (0).
     auto state = property(c, w, atoms.WM_STATE, atoms.WM_STATE, 1);
-    return state && state->type == atoms.WM_STATE;
+    return state && state->type == atoms.WM_STATE && !(values32(state.get()) == std::vector<uint32_t>{0});
 }
 
 // Title, state and process of one window, each asked in turn; nullopt when it has gone.
