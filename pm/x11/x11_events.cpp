@@ -11,15 +11,17 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 namespace pm::x11 {
 namespace {
 
-// Blocks until the connection's socket is readable or `timeoutMs` passed (-1: no limit).
-// False when a signal cut the wait short; callers that need the whole wait look again.
-bool waitReadable(xcb_connection_t* c, int timeoutMs) {
-    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
-    return ::poll(&fd, 1, timeoutMs) >= 0 || errno != EINTR;
+// Blocks until the connection's socket is readable, or one of `others` is ready, or `timeoutMs`
+// passed (-1: no limit). False when a signal cut the wait short; callers that need the whole
+// wait look again.
+bool waitReadable(xcb_connection_t* c, int timeoutMs, std::vector<pollfd> others = {}) {
+    others.push_back({xcb_get_file_descriptor(c), POLLIN, 0});
+    return ::poll(others.data(), others.size(), timeoutMs) >= 0 || errno != EINTR;
 }
 
 }  // namespace
@@ -58,6 +60,7 @@ bool X11Driver::deliverAll(EventSink& sink) {
 
 bool X11Driver::poll(EventSink& sink) {
     if (!usable()) return false;
+    if (accessibility_) accessibility_->process(sink);
     return deliverAll(sink);
 }
 
@@ -65,6 +68,7 @@ bool X11Driver::wait(std::optional<uint64_t> deadline, EventSink& sink) {
     if (!usable()) return false;
     xcb_connection_t* c = connection_.get();
     xcb_flush(c);
+    if (accessibility_) accessibility_->process(sink);
     if (!held_.empty()) return deliverAll(sink);
     if (EventPtr event{xcb_poll_for_queued_event(c)}) {
         deliver(*event, sink);
@@ -76,8 +80,11 @@ bool X11Driver::wait(std::optional<uint64_t> deadline, EventSink& sink) {
             const uint64_t t = now();
             timeoutMs = t >= *deadline ? 0 : static_cast<int>(std::min<uint64_t>(*deadline - t, INT_MAX));
         }
-        if (waitReadable(c, timeoutMs)) break;
+        std::vector<pollfd> buses;  // a screen reader's questions wake the program too
+        if (accessibility_) accessibility_->addPollFds(buses);
+        if (waitReadable(c, timeoutMs, std::move(buses))) break;
     }
+    if (accessibility_) accessibility_->process(sink);
     return deliverAll(sink);
 }
 
@@ -158,6 +165,10 @@ void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
         break;
     case XCB_PROPERTY_NOTIFY:
         onPropertyChanged(reinterpret_cast<const xcb_property_notify_event_t&>(event), sink);
+        break;
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT:
+        onFocusChanged(reinterpret_cast<const xcb_focus_in_event_t&>(event), (event.response_type & 0x7F) == XCB_FOCUS_IN);
         break;
     default:
         break;
