@@ -44,6 +44,12 @@ struct Node {
     bool application() const { return hwnd == NULLHANDLE; }
 };
 
+// SD_BUS_VTABLE_START refers to a symbol of the library, which is loaded rather than linked:
+// the same start without it. sd-bus then reads the tables without parameter names, which these
+// do not give.
+constexpr sd_bus_vtable kVtableStart{
+    .type = _SD_BUS_VTABLE_START, .flags = 0, .x = {.start = {.element_size = sizeof(sd_bus_vtable)}}};
+
 Bridge& bridgeOf(void* userdata) { return *static_cast<Bridge*>(userdata); }
 
 std::optional<Node> nodeAt(Bridge& bridge, const char* path) {
@@ -55,11 +61,11 @@ std::optional<Node> nodeAt(Bridge& bridge, const char* path) {
 }
 
 std::optional<Node> nodeOf(sd_bus_message* m, void* userdata) {
-    return nodeAt(bridgeOf(userdata), sd_bus_message_get_path(m));
+    return nodeAt(bridgeOf(userdata), sd().sd_bus_message_get_path(m));
 }
 
 int gone(sd_bus_error* error) {
-    return sd_bus_error_set(error, "org.freedesktop.DBus.Error.UnknownObject", "the window is gone");
+    return sd().sd_bus_error_set(error, "org.freedesktop.DBus.Error.UnknownObject", "the window is gone");
 }
 
 // Which interfaces an object has.
@@ -115,16 +121,16 @@ std::string nameOf(const Node& node) {
 }
 
 int appendRef(sd_bus_message* m, const ObjectRef& ref) {
-    return sd_bus_message_append(m, "(so)", ref.bus.c_str(), ref.path.empty() ? kNullPath : ref.path.c_str());
+    return sd().sd_bus_message_append(m, "(so)", ref.bus.c_str(), ref.path.empty() ? kNullPath : ref.path.c_str());
 }
 
 int replyRef(sd_bus_message* m, const ObjectRef& ref) {
     sd_bus_message* raw = nullptr;
-    int r = sd_bus_message_new_method_return(m, &raw);
+    int r = sd().sd_bus_message_new_method_return(m, &raw);
     if (r < 0) return r;
     MessagePtr reply{raw};
     if ((r = appendRef(raw, ref)) < 0) return r;
-    return sd_bus_send(nullptr, raw, nullptr);
+    return sd().sd_bus_send(nullptr, raw, nullptr);
 }
 
 std::optional<Rect> extentsOf(Bridge& bridge, const Node& node, uint32_t coordType) {
@@ -150,11 +156,11 @@ int getName(sd_bus*, const char* path, const char*, const char*, sd_bus_message*
             sd_bus_error* error) {
     const auto node = nodeAt(bridgeOf(userdata), path);
     if (!node) return gone(error);
-    return sd_bus_message_append(reply, "s", nameOf(*node).c_str());
+    return sd().sd_bus_message_append(reply, "s", nameOf(*node).c_str());
 }
 
 int getEmpty(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
-    return sd_bus_message_append(reply, "s", "");
+    return sd().sd_bus_message_append(reply, "s", "");
 }
 
 int getParent(sd_bus*, const char* path, const char*, const char*, sd_bus_message* reply, void* userdata,
@@ -168,14 +174,14 @@ int getChildCount(sd_bus*, const char* path, const char*, const char*, sd_bus_me
                   sd_bus_error* error) {
     const auto node = nodeAt(bridgeOf(userdata), path);
     if (!node) return gone(error);
-    return sd_bus_message_append(reply, "i", static_cast<int32_t>(childrenOf(bridgeOf(userdata), *node).size()));
+    return sd().sd_bus_message_append(reply, "i", static_cast<int32_t>(childrenOf(bridgeOf(userdata), *node).size()));
 }
 
 int getChildAtIndex(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     const auto node = nodeOf(m, userdata);
     if (!node) return gone(error);
     int32_t index = 0;
-    if (const int r = sd_bus_message_read(m, "i", &index); r < 0) return r;
+    if (const int r = sd().sd_bus_message_read(m, "i", &index); r < 0) return r;
     Bridge& bridge = bridgeOf(userdata);
     const auto children = childrenOf(bridge, *node);
     if (index < 0 || static_cast<size_t>(index) >= children.size()) return replyRef(m, {bridge.uniqueName(), {}});
@@ -187,42 +193,42 @@ int getChildren(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (!node) return gone(error);
     Bridge& bridge = bridgeOf(userdata);
     sd_bus_message* raw = nullptr;
-    int r = sd_bus_message_new_method_return(m, &raw);
+    int r = sd().sd_bus_message_new_method_return(m, &raw);
     if (r < 0) return r;
     MessagePtr reply{raw};
-    if ((r = sd_bus_message_open_container(raw, 'a', "(so)")) < 0) return r;
+    if ((r = sd().sd_bus_message_open_container(raw, 'a', "(so)")) < 0) return r;
     const std::string unique = bridge.uniqueName();
     for (HWND child : childrenOf(bridge, *node))
         if ((r = appendRef(raw, {unique, bridge.pathOf(child)})) < 0) return r;
-    if ((r = sd_bus_message_close_container(raw)) < 0) return r;
-    return sd_bus_send(nullptr, raw, nullptr);
+    if ((r = sd().sd_bus_message_close_container(raw)) < 0) return r;
+    return sd().sd_bus_send(nullptr, raw, nullptr);
 }
 
 int getIndexInParent(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     const auto node = nodeOf(m, userdata);
     if (!node) return gone(error);
-    if (node->application()) return sd_bus_reply_method_return(m, "i", -1);
+    if (node->application()) return sd().sd_bus_reply_method_return(m, "i", -1);
     Bridge& bridge = bridgeOf(userdata);
     const auto siblings = node->window.kind == WidgetKind::Frame ? bridge.source().accessibleFrames()
                                                                   : bridge.source().accessibleControls(node->window.frame);
     int32_t index = -1;
     for (size_t i = 0; i < siblings.size(); ++i)
         if (siblings[i] == node->hwnd) index = static_cast<int32_t>(i);
-    return sd_bus_reply_method_return(m, "i", index);
+    return sd().sd_bus_reply_method_return(m, "i", index);
 }
 
-int getRelationSet(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, "a(ua(so))", 0); }
+int getRelationSet(sd_bus_message* m, void*, sd_bus_error*) { return sd().sd_bus_reply_method_return(m, "a(ua(so))", 0); }
 
 int getRole(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     const auto node = nodeOf(m, userdata);
     if (!node) return gone(error);
-    return sd_bus_reply_method_return(m, "u", roleOf(*node));
+    return sd().sd_bus_reply_method_return(m, "u", roleOf(*node));
 }
 
 int getRoleName(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     const auto node = nodeOf(m, userdata);
     if (!node) return gone(error);
-    return sd_bus_reply_method_return(m, "s", roleNameOf(roleOf(*node)));
+    return sd().sd_bus_reply_method_return(m, "s", roleNameOf(roleOf(*node)));
 }
 
 int getState(sd_bus_message* m, void* userdata, sd_bus_error* error) {
@@ -248,10 +254,10 @@ int getState(sd_bus_message* m, void* userdata, sd_bus_error* error) {
         }
     }
     // Two 32-bit words, the low states first.
-    return sd_bus_reply_method_return(m, "au", 2, static_cast<uint32_t>(states), static_cast<uint32_t>(states >> 32));
+    return sd().sd_bus_reply_method_return(m, "au", 2, static_cast<uint32_t>(states), static_cast<uint32_t>(states >> 32));
 }
 
-int getAttributes(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, "a{ss}", 0); }
+int getAttributes(sd_bus_message* m, void*, sd_bus_error*) { return sd().sd_bus_reply_method_return(m, "a{ss}", 0); }
 
 int getApplication(sd_bus_message* m, void* userdata, sd_bus_error*) {
     Bridge& bridge = bridgeOf(userdata);
@@ -262,18 +268,18 @@ int getInterfaces(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     const auto node = nodeOf(m, userdata);
     if (!node) return gone(error);
     sd_bus_message* raw = nullptr;
-    int r = sd_bus_message_new_method_return(m, &raw);
+    int r = sd().sd_bus_message_new_method_return(m, &raw);
     if (r < 0) return r;
     MessagePtr reply{raw};
-    if ((r = sd_bus_message_open_container(raw, 'a', "s")) < 0) return r;
+    if ((r = sd().sd_bus_message_open_container(raw, 'a', "s")) < 0) return r;
     for (const char* interface : {kAccessible, kApplication, kComponent, kAction})
-        if (hasInterface(*node, interface) && (r = sd_bus_message_append(raw, "s", interface)) < 0) return r;
-    if ((r = sd_bus_message_close_container(raw)) < 0) return r;
-    return sd_bus_send(nullptr, raw, nullptr);
+        if (hasInterface(*node, interface) && (r = sd().sd_bus_message_append(raw, "s", interface)) < 0) return r;
+    if ((r = sd().sd_bus_message_close_container(raw)) < 0) return r;
+    return sd().sd_bus_send(nullptr, raw, nullptr);
 }
 
 const sd_bus_vtable kAccessibleVtable[] = {
-    SD_BUS_VTABLE_START(0),
+    kVtableStart,
     SD_BUS_PROPERTY("Name", "s", getName, 0, 0),
     SD_BUS_PROPERTY("Description", "s", getEmpty, 0, 0),
     SD_BUS_PROPERTY("Parent", "(so)", getParent, 0, 0),
@@ -297,36 +303,36 @@ const sd_bus_vtable kAccessibleVtable[] = {
 // --- org.a11y.atspi.Application ---
 
 int getToolkitName(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
-    return sd_bus_message_append(reply, "s", "pm");
+    return sd().sd_bus_message_append(reply, "s", "pm");
 }
 
 int getVersion(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
-    return sd_bus_message_append(reply, "s", "1.0");
+    return sd().sd_bus_message_append(reply, "s", "1.0");
 }
 
 int getAtspiVersion(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
-    return sd_bus_message_append(reply, "s", "2.1");
+    return sd().sd_bus_message_append(reply, "s", "2.1");
 }
 
 int getId(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata, sd_bus_error*) {
-    return sd_bus_message_append(reply, "i", bridgeOf(userdata).applicationId);
+    return sd().sd_bus_message_append(reply, "i", bridgeOf(userdata).applicationId);
 }
 
 // The registry numbers the applications it embeds.
 int setId(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void* userdata, sd_bus_error*) {
-    return sd_bus_message_read(value, "i", &bridgeOf(userdata).applicationId);
+    return sd().sd_bus_message_read(value, "i", &bridgeOf(userdata).applicationId);
 }
 
-int getLocale(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, "s", ""); }
+int getLocale(sd_bus_message* m, void*, sd_bus_error*) { return sd().sd_bus_reply_method_return(m, "s", ""); }
 
 // Events are sent whether anyone listens or not: there are few.
-int ignoreListener(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, ""); }
+int ignoreListener(sd_bus_message* m, void*, sd_bus_error*) { return sd().sd_bus_reply_method_return(m, ""); }
 
 // No bus of the application's own: readers use the accessibility bus.
-int getBusAddress(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, "s", ""); }
+int getBusAddress(sd_bus_message* m, void*, sd_bus_error*) { return sd().sd_bus_reply_method_return(m, "s", ""); }
 
 const sd_bus_vtable kApplicationVtable[] = {
-    SD_BUS_VTABLE_START(0),
+    kVtableStart,
     SD_BUS_PROPERTY("ToolkitName", "s", getToolkitName, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("Version", "s", getVersion, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("AtspiVersion", "s", getAtspiVersion, 0, SD_BUS_VTABLE_PROPERTY_CONST),
@@ -344,25 +350,25 @@ int getExtents(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     const auto node = nodeOf(m, userdata);
     if (!node) return gone(error);
     uint32_t coordType = kScreen;
-    if (const int r = sd_bus_message_read(m, "u", &coordType); r < 0) return r;
+    if (const int r = sd().sd_bus_message_read(m, "u", &coordType); r < 0) return r;
     const Rect rect = extentsOf(bridgeOf(userdata), *node, coordType).value_or(Rect{-1, -1, -1, -1});
-    return sd_bus_reply_method_return(m, "(iiii)", rect.x, rect.y, rect.cx, rect.cy);
+    return sd().sd_bus_reply_method_return(m, "(iiii)", rect.x, rect.y, rect.cx, rect.cy);
 }
 
 int getPosition(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     const auto node = nodeOf(m, userdata);
     if (!node) return gone(error);
     uint32_t coordType = kScreen;
-    if (const int r = sd_bus_message_read(m, "u", &coordType); r < 0) return r;
+    if (const int r = sd().sd_bus_message_read(m, "u", &coordType); r < 0) return r;
     const Rect rect = extentsOf(bridgeOf(userdata), *node, coordType).value_or(Rect{-1, -1, -1, -1});
-    return sd_bus_reply_method_return(m, "ii", rect.x, rect.y);
+    return sd().sd_bus_reply_method_return(m, "ii", rect.x, rect.y);
 }
 
 int getSize(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     const auto node = nodeOf(m, userdata);
     if (!node) return gone(error);
     const Rect rect = extentsOf(bridgeOf(userdata), *node, kScreen).value_or(Rect{-1, -1, -1, -1});
-    return sd_bus_reply_method_return(m, "ii", rect.cx, rect.cy);
+    return sd().sd_bus_reply_method_return(m, "ii", rect.cx, rect.cy);
 }
 
 int contains(sd_bus_message* m, void* userdata, sd_bus_error* error) {
@@ -370,10 +376,10 @@ int contains(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (!node) return gone(error);
     int32_t x = 0, y = 0;
     uint32_t coordType = kScreen;
-    if (const int r = sd_bus_message_read(m, "iiu", &x, &y, &coordType); r < 0) return r;
+    if (const int r = sd().sd_bus_message_read(m, "iiu", &x, &y, &coordType); r < 0) return r;
     const auto rect = extentsOf(bridgeOf(userdata), *node, coordType);
     const bool inside = rect && x >= rect->x && y >= rect->y && x < rect->x + rect->cx && y < rect->y + rect->cy;
-    return sd_bus_reply_method_return(m, "b", inside);
+    return sd().sd_bus_reply_method_return(m, "b", inside);
 }
 
 int accessibleAtPoint(sd_bus_message* m, void* userdata, sd_bus_error* error) {
@@ -381,7 +387,7 @@ int accessibleAtPoint(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (!node) return gone(error);
     int32_t x = 0, y = 0;
     uint32_t coordType = kScreen;
-    if (const int r = sd_bus_message_read(m, "iiu", &x, &y, &coordType); r < 0) return r;
+    if (const int r = sd().sd_bus_message_read(m, "iiu", &x, &y, &coordType); r < 0) return r;
     Bridge& bridge = bridgeOf(userdata);
     for (HWND child : childrenOf(bridge, *node)) {
         const auto described = bridge.source().describe(child);
@@ -396,16 +402,16 @@ int accessibleAtPoint(sd_bus_message* m, void* userdata, sd_bus_error* error) {
 int getLayer(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     const auto node = nodeOf(m, userdata);
     if (!node) return gone(error);
-    return sd_bus_reply_method_return(m, "u", node->window.kind == WidgetKind::Frame ? kLayerWindow : kLayerWidget);
+    return sd().sd_bus_reply_method_return(m, "u", node->window.kind == WidgetKind::Frame ? kLayerWindow : kLayerWidget);
 }
 
-int getZOrder(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, "n", int16_t{0}); }
-int getAlpha(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, "d", 1.0); }
+int getZOrder(sd_bus_message* m, void*, sd_bus_error*) { return sd().sd_bus_reply_method_return(m, "n", int16_t{0}); }
+int getAlpha(sd_bus_message* m, void*, sd_bus_error*) { return sd().sd_bus_reply_method_return(m, "d", 1.0); }
 // The program places its windows; a reader does not move, resize or focus them.
-int refuse(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, "b", 0); }
+int refuse(sd_bus_message* m, void*, sd_bus_error*) { return sd().sd_bus_reply_method_return(m, "b", 0); }
 
 const sd_bus_vtable kComponentVtable[] = {
-    SD_BUS_VTABLE_START(0),
+    kVtableStart,
     SD_BUS_METHOD("Contains", "iiu", "b", contains, 0),
     SD_BUS_METHOD("GetAccessibleAtPoint", "iiu", "(so)", accessibleAtPoint, 0),
     SD_BUS_METHOD("GetExtents", "u", "(iiii)", getExtents, 0),
@@ -426,7 +432,7 @@ const sd_bus_vtable kComponentVtable[] = {
 // --- org.a11y.atspi.Action: a push button's one action, the click ---
 
 int getActionCount(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
-    return sd_bus_message_append(reply, "i", 1);
+    return sd().sd_bus_message_append(reply, "i", 1);
 }
 
 // Reads the action's index; false (after answering) for any but the one action.
@@ -437,9 +443,9 @@ std::optional<Node> actionOf(sd_bus_message* m, void* userdata, sd_bus_error* er
         result = gone(error);
         return std::nullopt;
     }
-    if ((result = sd_bus_message_read(m, "i", &index)) < 0) return std::nullopt;
+    if ((result = sd().sd_bus_message_read(m, "i", &index)) < 0) return std::nullopt;
     if (index != 0) {
-        result = sd_bus_error_set(error, "org.freedesktop.DBus.Error.InvalidArgs", "a push button has one action");
+        result = sd().sd_bus_error_set(error, "org.freedesktop.DBus.Error.InvalidArgs", "a push button has one action");
         return std::nullopt;
     }
     return node;
@@ -448,26 +454,26 @@ std::optional<Node> actionOf(sd_bus_message* m, void* userdata, sd_bus_error* er
 int getActionName(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     int result = 0;
     if (!actionOf(m, userdata, error, result)) return result;
-    return sd_bus_reply_method_return(m, "s", kClickName);
+    return sd().sd_bus_reply_method_return(m, "s", kClickName);
 }
 
 int getActionDescription(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     int result = 0;
     if (!actionOf(m, userdata, error, result)) return result;
-    return sd_bus_reply_method_return(m, "s", kClickDescription);
+    return sd().sd_bus_reply_method_return(m, "s", kClickDescription);
 }
 
 int getKeyBinding(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     int result = 0;
     const auto node = actionOf(m, userdata, error, result);
     if (!node) return result;
-    return sd_bus_reply_method_return(m, "s", keyBindingOf(node->window.text).c_str());
+    return sd().sd_bus_reply_method_return(m, "s", keyBindingOf(node->window.text).c_str());
 }
 
 int getActions(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     const auto node = nodeOf(m, userdata);
     if (!node) return gone(error);
-    return sd_bus_reply_method_return(m, "a(sss)", 1, kClickName, kClickDescription,
+    return sd().sd_bus_reply_method_return(m, "a(sss)", 1, kClickName, kClickDescription,
                                       keyBindingOf(node->window.text).c_str());
 }
 
@@ -478,11 +484,11 @@ int doAction(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     // As a click: a disabled button does nothing. The press is made once this answer is sent.
     const bool done = node->window.enabled && node->window.visible;
     if (done) bridgeOf(userdata).press(node->hwnd);
-    return sd_bus_reply_method_return(m, "b", done);
+    return sd().sd_bus_reply_method_return(m, "b", done);
 }
 
 const sd_bus_vtable kActionVtable[] = {
-    SD_BUS_VTABLE_START(0),
+    kVtableStart,
     SD_BUS_PROPERTY("NActions", "i", getActionCount, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_METHOD("GetDescription", "i", "s", getActionDescription, 0),
     SD_BUS_METHOD("GetName", "i", "s", getActionName, 0),
@@ -497,11 +503,11 @@ const sd_bus_vtable kActionVtable[] = {
 // application. It holds nothing: every object is answered when asked, and so is never stale.
 
 int getItems(sd_bus_message* m, void*, sd_bus_error*) {
-    return sd_bus_reply_method_return(m, "a((so)(so)(so)iiassusau)", 0);
+    return sd().sd_bus_reply_method_return(m, "a((so)(so)(so)iiassusau)", 0);
 }
 
 const sd_bus_vtable kCacheVtable[] = {
-    SD_BUS_VTABLE_START(0),
+    kVtableStart,
     SD_BUS_METHOD("GetItems", "", "a((so)(so)(so)iiassusau)", getItems, 0),
     SD_BUS_VTABLE_END,
 };
@@ -528,11 +534,11 @@ bool serveObjects(sd_bus* bus, Bridge& bridge, std::vector<SlotPtr>& slots) {
     };
     for (const auto& [name, vtable] : interfaces) {
         sd_bus_slot* slot = nullptr;
-        if (sd_bus_add_fallback_vtable(bus, &slot, kPrefix, name, vtable, find, &bridge) < 0) return false;
+        if (sd().sd_bus_add_fallback_vtable(bus, &slot, kPrefix, name, vtable, find, &bridge) < 0) return false;
         slots.emplace_back(slot);
     }
     sd_bus_slot* slot = nullptr;
-    if (sd_bus_add_object_vtable(bus, &slot, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", kCacheVtable, &bridge) <
+    if (sd().sd_bus_add_object_vtable(bus, &slot, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", kCacheVtable, &bridge) <
         0)
         return false;
     slots.emplace_back(slot);

@@ -9,128 +9,85 @@
 namespace pm::x11::a11y {
 namespace {
 
-constexpr const char* kLauncher = "org.a11y.Bus";  // the session's accessibility bus launcher
-constexpr const char* kLauncherPath = "/org/a11y/bus";
 constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
 constexpr const char* kObjectPrefix = "/org/a11y/atspi/accessible/";
 constexpr const char* kObjectEvents = "org.a11y.atspi.Event.Object";
 // The session's buses answer within milliseconds; one that hangs must not hold the window.
 constexpr uint64_t kCallTimeoutUs = 2'000'000;
 
-enum class Start { IfNeeded, Never };
-
-// A method call and its answer; nullptr when it failed. The session's launcher is called with
-// Start::Never: when none runs, accessibility is off, and it is not this program's to start it.
-MessagePtr call(sd_bus* bus, Start start, const char* destination, const char* path, const char* interface,
-                const char* member, const char* signature = nullptr, const char* argument = nullptr,
-                const char* argument2 = nullptr) {
+// A method call and its answer; nullptr when it failed.
+MessagePtr call(sd_bus* bus, const char* destination, const char* path, const char* interface, const char* member,
+                const char* signature, const char* argument, const char* argument2) {
     sd_bus_message* raw = nullptr;
-    if (sd_bus_message_new_method_call(bus, &raw, destination, path, interface, member) < 0) return nullptr;
+    if (sd().sd_bus_message_new_method_call(bus, &raw, destination, path, interface, member) < 0) return nullptr;
     MessagePtr request{raw};
-    sd_bus_message_set_auto_start(raw, start == Start::IfNeeded);
-    if (signature && sd_bus_message_append(raw, signature, argument, argument2) < 0) return nullptr;
+    if (sd().sd_bus_message_append(raw, signature, argument, argument2) < 0) return nullptr;
     sd_bus_message* reply = nullptr;
     BusError error;
-    if (sd_bus_call(bus, raw, kCallTimeoutUs, error.get(), &reply) < 0) return nullptr;
+    if (sd().sd_bus_call(bus, raw, kCallTimeoutUs, error.get(), &reply) < 0) return nullptr;
     return MessagePtr{reply};
 }
 
 void processAll(sd_bus* bus) {
-    while (sd_bus_process(bus, nullptr) > 0) {
+    while (sd().sd_bus_process(bus, nullptr) > 0) {
     }
 }
 
 void addFd(std::vector<pollfd>& fds, sd_bus* bus) {
-    const int fd = sd_bus_get_fd(bus);
-    const int events = sd_bus_get_events(bus);
+    const int fd = sd().sd_bus_get_fd(bus);
+    const int events = sd().sd_bus_get_events(bus);
     if (fd >= 0 && events >= 0) fds.push_back({fd, static_cast<short>(events), 0});
 }
 
 }  // namespace
 
 std::unique_ptr<Bridge> Bridge::start(AccessibleSource& source) {
-    sd_bus* raw = nullptr;
-    if (sd_bus_open_user(&raw) < 0) return nullptr;  // no session bus
-    BusPtr session{raw};
-    sd_bus_set_method_call_timeout(raw, kCallTimeoutUs);
-    std::unique_ptr<Bridge> bridge{new Bridge(source, std::move(session))};
-    // Watched before it is read, so that no change falls between.
-    sd_bus_slot* slot = nullptr;
-    if (sd_bus_match_signal(raw, &slot, kLauncher, kLauncherPath, "org.freedesktop.DBus.Properties",
-                            "PropertiesChanged", &Bridge::onSwitchChanged, bridge.get()) >= 0)
-        bridge->watches_.emplace_back(slot);
-    // A launcher that starts (or restarts) after the program is read afresh.
-    if (sd_bus_add_match(raw, &slot,
-                         "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
-                         "member='NameOwnerChanged',arg0='org.a11y.Bus'",
-                         &Bridge::onSwitchChanged, bridge.get()) >= 0)
-        bridge->watches_.emplace_back(slot);
+    auto desktopSwitch = SessionSwitch::open();
+    if (!desktopSwitch) return nullptr;  // no session bus
+    std::unique_ptr<Bridge> bridge{new Bridge(source, std::move(desktopSwitch))};
     bridge->follow();
     return bridge;
 }
 
-Bridge::Bridge(AccessibleSource& source, BusPtr session) : source_(source), session_(std::move(session)) {}
+Bridge::Bridge(AccessibleSource& source, std::unique_ptr<SessionSwitch> desktopSwitch)
+    : source_(source), switch_(std::move(desktopSwitch)) {}
 
 Bridge::~Bridge() { disconnect(); }
 
-int Bridge::onSwitchChanged(sd_bus_message*, void* bridge, sd_bus_error*) {
-    static_cast<Bridge*>(bridge)->recheck_ = true;
-    return 0;
-}
-
-bool Bridge::wanted() {
-    MessagePtr reply = call(session_.get(), Start::Never, kLauncher, kLauncherPath, "org.freedesktop.DBus.Properties", "GetAll",
-                            "s", "org.a11y.Status");
-    if (!reply) return false;  // no launcher: accessibility is off
-    bool on = false;
-    if (sd_bus_message_enter_container(reply.get(), 'a', "{sv}") < 0) return false;
-    while (sd_bus_message_enter_container(reply.get(), 'e', "sv") > 0) {
-        const char* name = nullptr;
-        int value = 0;
-        if (sd_bus_message_read(reply.get(), "s", &name) < 0) return false;
-        if ((std::strcmp(name, "IsEnabled") == 0 || std::strcmp(name, "ScreenReaderEnabled") == 0) &&
-            sd_bus_message_read(reply.get(), "v", "b", &value) >= 0) {
-            on = on || value;
-        } else if (sd_bus_message_skip(reply.get(), "v") < 0) {
-            return false;
-        }
-        sd_bus_message_exit_container(reply.get());
-    }
-    return on;
-}
-
 void Bridge::follow() {
-    recheck_ = false;
-    const bool on = wanted();
-    if (on && !atspi_)
+    if (switch_->on() && !atspi_)
         connect();
-    else if (!on && atspi_)
+    else if (!switch_->on() && atspi_)
         disconnect();
 }
 
 void Bridge::connect() {
-    MessagePtr reply = call(session_.get(), Start::Never, kLauncher, kLauncherPath, kLauncher, "GetAddress");
-    const char* address = nullptr;
-    if (!reply || sd_bus_message_read(reply.get(), "s", &address) < 0 || !address || !*address) return;
+    if (!loadSdBus()) {
+        debugLine("accessibility: libsystemd cannot be loaded");
+        return;
+    }
+    const std::string address = switch_->accessibilityBusAddress();
+    if (address.empty()) return;
     sd_bus* raw = nullptr;
-    if (sd_bus_new(&raw) < 0) return;
+    if (sd().sd_bus_new(&raw) < 0) return;
     BusPtr bus{raw};
-    sd_bus_set_method_call_timeout(raw, kCallTimeoutUs);
-    if (sd_bus_set_address(raw, address) < 0 || sd_bus_set_bus_client(raw, 1) < 0 || sd_bus_start(raw) < 0) {
-        debugLine("accessibility: cannot connect to the accessibility bus %s", address);
+    sd().sd_bus_set_method_call_timeout(raw, kCallTimeoutUs);
+    if (sd().sd_bus_set_address(raw, address.c_str()) < 0 || sd().sd_bus_set_bus_client(raw, 1) < 0 ||
+        sd().sd_bus_start(raw) < 0) {
+        debugLine("accessibility: cannot connect to the accessibility bus %s", address.c_str());
         return;
     }
     std::vector<SlotPtr> objects;
     if (!serveObjects(raw, *this, objects)) return;
     const char* unique = nullptr;
-    if (sd_bus_get_unique_name(raw, &unique) < 0) return;
+    if (sd().sd_bus_get_unique_name(raw, &unique) < 0) return;
     // The registry takes the application among the desktop's children and names its parent. The
     // accessibility bus starts it when it is not running yet.
-    MessagePtr embedded = call(raw, Start::IfNeeded, "org.a11y.atspi.Registry", kRootPath, "org.a11y.atspi.Socket",
-                               "Embed", "(so)", unique, kRootPath);
+    MessagePtr embedded =
+        call(raw, "org.a11y.atspi.Registry", kRootPath, "org.a11y.atspi.Socket", "Embed", "(so)", unique, kRootPath);
     const char* parentBus = nullptr;
     const char* parentPath = nullptr;
-    if (!embedded || sd_bus_message_read(embedded.get(), "(so)", &parentBus, &parentPath) < 0) {
+    if (!embedded || sd().sd_bus_message_read(embedded.get(), "(so)", &parentBus, &parentPath) < 0) {
         debugLine("accessibility: the registry did not take the application");
         return;
     }
@@ -147,7 +104,7 @@ void Bridge::disconnect() {
 
 std::string Bridge::uniqueName() const {
     const char* unique = nullptr;
-    if (!atspi_ || sd_bus_get_unique_name(atspi_.get(), &unique) < 0 || !unique) return {};
+    if (!atspi_ || sd().sd_bus_get_unique_name(atspi_.get(), &unique) < 0 || !unique) return {};
     return unique;
 }
 
@@ -176,19 +133,18 @@ std::optional<HWND> Bridge::windowAt(const char* path) {
 }
 
 void Bridge::addPollFds(std::vector<pollfd>& fds) const {
-    addFd(fds, session_.get());
+    if (switch_->fd() >= 0) fds.push_back({switch_->fd(), POLLIN, 0});
     if (atspi_) addFd(fds, atspi_.get());
 }
 
 void Bridge::process(EventSink& sink) {
-    processAll(session_.get());
-    if (recheck_) follow();
+    if (switch_->process()) follow();
     if (atspi_) {
         processAll(atspi_.get());
         // Whatever the handlers answered is on its way before the program acts on it: a press
         // may end the program.
-        sd_bus_flush(atspi_.get());
-        if (!sd_bus_is_open(atspi_.get())) {
+        sd().sd_bus_flush(atspi_.get());
+        if (!sd().sd_bus_is_open(atspi_.get())) {
             debugLine("accessibility: the accessibility bus closed");
             disconnect();
         }
@@ -204,15 +160,15 @@ void Bridge::emit(const std::string& path, const char* interface, const char* me
                   int32_t detail1, int32_t detail2, const ObjectRef* child, const char* text) {
     if (!atspi_) return;
     sd_bus_message* raw = nullptr;
-    if (sd_bus_message_new_signal(atspi_.get(), &raw, path.c_str(), interface, member) < 0) return;
+    if (sd().sd_bus_message_new_signal(atspi_.get(), &raw, path.c_str(), interface, member) < 0) return;
     MessagePtr signal{raw};
     const int appended =
-        child  ? sd_bus_message_append(raw, "siiv", detail, detail1, detail2, "(so)", child->bus.c_str(),
+        child  ? sd().sd_bus_message_append(raw, "siiv", detail, detail1, detail2, "(so)", child->bus.c_str(),
                                        child->path.c_str())
-        : text ? sd_bus_message_append(raw, "siiv", detail, detail1, detail2, "s", text)
-               : sd_bus_message_append(raw, "siiv", detail, detail1, detail2, "i", 0);
-    if (appended < 0 || sd_bus_message_append(raw, "a{sv}", 0) < 0) return;
-    sd_bus_send(atspi_.get(), raw, nullptr);
+        : text ? sd().sd_bus_message_append(raw, "siiv", detail, detail1, detail2, "s", text)
+               : sd().sd_bus_message_append(raw, "siiv", detail, detail1, detail2, "i", 0);
+    if (appended < 0 || sd().sd_bus_message_append(raw, "a{sv}", 0) < 0) return;
+    sd().sd_bus_send(atspi_.get(), raw, nullptr);
 }
 
 void Bridge::windowAdded(HWND hwnd) {

@@ -7,13 +7,15 @@
 // display's record through an AccessibleSource; the display tells the bridge of changes
 // through the hooks below, which the bridge passes on as AT-SPI events.
 //
-// Nothing of this is done for those who do not use it: the bridge connects to the
-// accessibility bus only while the desktop says that accessibility or a screen reader is on
-// (org.a11y.Status), and follows that switch while the program runs.
+// Nothing of this is done for those who do not use it: the bridge loads its D-Bus library and
+// connects to the accessibility bus only while the desktop says that accessibility or a screen
+// reader is on (org.a11y.Status, see SessionSwitch), and follows that switch while the program
+// runs.
 #pragma once
 
 #include "pm/x11/a11y/accessible_source.h"
 #include "pm/x11/a11y/bus_ptr.h"
+#include "pm/x11/a11y/session_switch.h"
 
 #include <poll.h>
 
@@ -68,22 +70,18 @@ public:
     int32_t applicationId = 0;  // the registry's number for the application
 
 private:
-    explicit Bridge(AccessibleSource& source, BusPtr session);
-    // Reads the switch again and connects or disconnects to match it.
+    Bridge(AccessibleSource& source, std::unique_ptr<SessionSwitch> desktopSwitch);
+    // Connects or disconnects to match the switch.
     void follow();
-    bool wanted();
     void connect();
     void disconnect();
     // Sends an AT-SPI event from an object, with what it is about in the event's variant
     // (an object for children-changed, a text for a name change, else 0).
     void emit(const std::string& path, const char* interface, const char* member, const char* detail,
               int32_t detail1, int32_t detail2, const ObjectRef* child = nullptr, const char* text = nullptr);
-    static int onSwitchChanged(sd_bus_message* message, void* bridge, sd_bus_error* error);
 
     AccessibleSource& source_;
-    BusPtr session_;
-    std::vector<SlotPtr> watches_;  // the switch and its owner, on the session bus
-    bool recheck_ = false;
+    std::unique_ptr<SessionSwitch> switch_;
     BusPtr atspi_;                  // the accessibility bus, while accessibility is on
     std::vector<SlotPtr> objects_;  // the AT-SPI interfaces served there
     ObjectRef desktop_;             // the registry's root, the application's parent

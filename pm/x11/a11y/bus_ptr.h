@@ -1,7 +1,7 @@
-// bus_ptr.h - ownership of sd-bus objects.
+// bus_ptr.h - ownership of sd-bus objects (which exist only once the library is loaded).
 #pragma once
 
-#include <systemd/sd-bus.h>
+#include "pm/x11/a11y/sd_bus_library.h"
 
 #include <memory>
 
@@ -9,13 +9,13 @@ namespace pm::x11::a11y {
 
 struct BusCloser {
     // Whatever was queued (a reply to an action, the last state change) is written first.
-    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
+    void operator()(sd_bus* bus) const { sd().sd_bus_flush_close_unref(bus); }
 };
 struct SlotUnref {
-    void operator()(sd_bus_slot* slot) const { sd_bus_slot_unref(slot); }
+    void operator()(sd_bus_slot* slot) const { sd().sd_bus_slot_unref(slot); }
 };
 struct MessageUnref {
-    void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
+    void operator()(sd_bus_message* message) const { sd().sd_bus_message_unref(message); }
 };
 
 using BusPtr = std::unique_ptr<sd_bus, BusCloser>;
@@ -28,7 +28,7 @@ struct BusError {
     BusError() = default;
     BusError(const BusError&) = delete;
     BusError& operator=(const BusError&) = delete;
-    ~BusError() { sd_bus_error_free(&error); }
+    ~BusError() { sd().sd_bus_error_free(&error); }
     sd_bus_error* get() { return &error; }
 };
 
