@@ -2,6 +2,8 @@
 // changes it is told of.
 #include "pm/x11/x11_driver.h"
 
+#include "pm/x11/a11y/bridge.h"
+
 #include <algorithm>
 
 namespace pm::x11 {

@@ -1,6 +1,7 @@
 // x11_driver.cpp - native windows of the layer: creation, placement, state and painting.
 #include "pm/x11/x11_driver.h"
 
+#include "pm/x11/a11y/bridge.h"
 #include "pm/x11/diagnostics.h"
 #include "pm/x11/frame_properties.h"
 #include "pm/x11/label_font.h"
@@ -104,6 +105,8 @@ X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string
     manager_.running(connection_.get(), atoms_, screen_->root);
     accessibility_ = a11y::Bridge::start(*this);
 }
+
+X11Driver::~X11Driver() { release(); }
 
 X11Driver::NativeWindow* X11Driver::find(HWND hwnd) {
     auto it = windows_.find(hwnd);

@@ -3,7 +3,6 @@
 
 #include "pm/driver.h"
 #include "pm/x11/a11y/accessible_source.h"
-#include "pm/x11/a11y/bridge.h"
 #include "pm/x11/atoms.h"
 #include "pm/x11/cairo_ptr.h"
 #include "pm/x11/keyboard.h"
@@ -21,12 +20,16 @@
 
 namespace pm::x11 {
 
+namespace a11y {
+class Bridge;
+}
+
 class X11Driver final : public Driver, private a11y::AccessibleSource {
 public:
     // Connects to `displayName` (nullptr: $DISPLAY). nullptr after one line on stderr naming
     // the display that could not be opened.
     static std::unique_ptr<X11Driver> open(const char* displayName);
-    ~X11Driver() override { release(); }
+    ~X11Driver() override;
 
     uint64_t now() override;
     bool poll(EventSink& sink) override;

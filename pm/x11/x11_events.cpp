@@ -1,6 +1,7 @@
 // x11_events.cpp - waiting for the X server and handing its events to the core.
 #include "pm/x11/x11_driver.h"
 
+#include "pm/x11/a11y/bridge.h"
 #include "pm/x11/diagnostics.h"
 #include "pm/x11/posted_message.h"
 
@@ -68,7 +69,9 @@ bool X11Driver::wait(std::optional<uint64_t> deadline, EventSink& sink) {
     if (!usable()) return false;
     xcb_connection_t* c = connection_.get();
     xcb_flush(c);
-    if (accessibility_) accessibility_->process(sink);
+    // A screen reader's press already read (while the bridge waited for an answer) is not kept
+    // waiting for the display.
+    if (accessibility_ && accessibility_->process(sink)) return deliverAll(sink);
     if (!held_.empty()) return deliverAll(sink);
     if (EventPtr event{xcb_poll_for_queued_event(c)}) {
         deliver(*event, sink);

@@ -137,7 +137,7 @@ void Bridge::addPollFds(std::vector<pollfd>& fds) const {
     if (atspi_) addFd(fds, atspi_.get());
 }
 
-void Bridge::process(EventSink& sink) {
+bool Bridge::process(EventSink& sink) {
     if (switch_->process()) follow();
     if (atspi_) {
         processAll(atspi_.get());
@@ -149,11 +149,13 @@ void Bridge::process(EventSink& sink) {
             disconnect();
         }
     }
+    const bool pressed = !presses_.empty();
     while (!presses_.empty()) {
         const HWND control = presses_.front();
         presses_.pop_front();
         sink.pressed(control);
     }
+    return pressed;
 }
 
 void Bridge::emit(const std::string& path, const char* interface, const char* member, const char* detail,
@@ -181,6 +183,9 @@ void Bridge::windowAdded(HWND hwnd) {
     while (index < static_cast<int32_t>(siblings.size()) && siblings[static_cast<size_t>(index)] != hwnd) ++index;
     const ObjectRef child{uniqueName(), pathOf(hwnd)};
     emit(pathOf(isFrame ? NULLHANDLE : window->frame), kObjectEvents, "ChildrenChanged", "add", index, 0, &child);
+    // A control made after its window took the focus takes it now (the window's first button).
+    if (!isFrame && source_.focusedControl(window->frame) == hwnd && source_.frameActive(window->frame))
+        focusChanged(hwnd, true);
 }
 
 void Bridge::windowRemoved(HWND hwnd, HWND frame) {

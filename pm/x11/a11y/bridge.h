@@ -45,7 +45,8 @@ public:
     // The sockets to wait on, with what to wait for on each.
     void addPollFds(std::vector<pollfd>& fds) const;
     // Answers what came from the buses; a control a reader pressed is pressed through `sink`.
-    void process(EventSink& sink);
+    // True when one was.
+    bool process(EventSink& sink);
     // Whether the application is on the accessibility bus now.
     bool connected() const { return atspi_ != nullptr; }
 
