@@ -5,6 +5,7 @@
 #include "bench/program.h"
 
 #include <memory>
+#include <string>
 
 namespace bench {
 
@@ -14,12 +15,17 @@ class AccessibilitySession {
 public:
     // nullptr when there is no session bus or no launcher.
     static std::unique_ptr<AccessibilitySession> start();
+    ~AccessibilitySession();
+    AccessibilitySession(const AccessibilitySession&) = delete;
+    AccessibilitySession& operator=(const AccessibilitySession&) = delete;
     // Sets org.a11y.Status IsEnabled, as a desktop's settings do. Throws std::runtime_error.
     void setOn(bool on);
 
 private:
-    explicit AccessibilitySession(std::unique_ptr<Program> launcher) : launcher_(std::move(launcher)) {}
+    AccessibilitySession(std::unique_ptr<Program> launcher, std::string runtimeDir)
+        : launcher_(std::move(launcher)), runtimeDir_(std::move(runtimeDir)) {}
     std::unique_ptr<Program> launcher_;
+    std::string runtimeDir_;  // the launcher's XDG_RUNTIME_DIR, removed with it
 };
 
 }  // namespace bench

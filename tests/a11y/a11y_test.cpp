@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <set>
 #include <sstream>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,13 +99,18 @@ bool onBus(sd_bus* bus, pid_t pid) {
 }
 
 // The launcher of the session's accessibility bus, for the whole program; its settings kept
-// in memory, not in the user's.
+// in memory, not in the user's, and its bus's socket in a folder of its own, not in the one
+// every session of the user shares.
 class Launcher : public testing::Environment {
 public:
     void SetUp() override {
+        char folder[] = "/tmp/a11y-test-XXXXXX";
+        if (!mkdtemp(folder)) throw std::runtime_error("cannot make a folder for the accessibility bus");
+        runtimeDir_ = folder;
         launcher_ = std::make_unique<ChildProcess>(
             "/usr/bin/env",
-            std::vector<std::string>{"GSETTINGS_BACKEND=memory", "/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
+            std::vector<std::string>{"GSETTINGS_BACKEND=memory", "XDG_RUNTIME_DIR=" + runtimeDir_,
+                                     "/usr/libexec/at-spi-bus-launcher", "--launch-immediately"},
             "");
         BusPtr session = sessionBus();
         // Asked without starting it: the bus would start a launcher of its own, with the
@@ -119,10 +126,17 @@ public:
         }, 10s);
         if (!up) throw std::runtime_error("the accessibility bus launcher did not start: " + launcher_->stderrText());
     }
-    void TearDown() override { launcher_.reset(); }
+    void TearDown() override {
+        // Asked to end, the launcher ends its bus with it (killed, it would leave it running).
+        kill(launcher_->pid(), SIGTERM);
+        launcher_->waitExit(10s);
+        launcher_.reset();
+        std::filesystem::remove_all(runtimeDir_);
+    }
 
 private:
     std::unique_ptr<ChildProcess> launcher_;
+    std::string runtimeDir_;
 };
 
 const auto* const kLauncher = testing::AddGlobalTestEnvironment(new Launcher);
