@@ -171,7 +171,8 @@ void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
         break;
     case XCB_FOCUS_IN:
     case XCB_FOCUS_OUT:
-        onFocusChanged(reinterpret_cast<const xcb_focus_in_event_t&>(event), (event.response_type & 0x7F) == XCB_FOCUS_IN);
+        onFocusChanged(reinterpret_cast<const xcb_focus_in_event_t&>(event),
+                       (event.response_type & 0x7F) == XCB_FOCUS_IN);
         break;
     default:
         break;

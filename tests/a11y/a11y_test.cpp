@@ -42,7 +42,9 @@ BusPtr sessionBus() {
 // Sets the desktop's accessibility switch as a desktop's settings would.
 void setSwitch(bool isEnabled, bool screenReaderEnabled) {
     BusPtr session = sessionBus();
-    for (const auto& [name, value] : {std::pair{"IsEnabled", isEnabled}, std::pair{"ScreenReaderEnabled", screenReaderEnabled}}) {
+    const std::pair<const char*, bool> values[] = {{"IsEnabled", isEnabled},
+                                                   {"ScreenReaderEnabled", screenReaderEnabled}};
+    for (const auto& [name, value] : values) {
         sd_bus_error error = SD_BUS_ERROR_NULL;
         const int r = sd_bus_set_property(session.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Status", name,
                                           &error, "b", static_cast<int>(value));
@@ -243,12 +245,13 @@ TEST_F(Accessibility, TheButtonTurnsInsensitiveWhenTheSearchDisablesIt) {
     xtest::Utility utility(server);
     utility.waitShown();
     BusPtr a11y = accessibilityBus();
-    std::vector<std::pair<std::string, int>> changes;  // (object path, new value)
+    using Changes = std::vector<std::pair<std::string, int>>;  // (object path, new value)
+    Changes changes;
     const auto record = [](sd_bus_message* m, void* into, sd_bus_error*) {
         const char* detail = nullptr;
         int32_t value = 0;
         if (sd_bus_message_read(m, "si", &detail, &value) >= 0)
-            static_cast<std::vector<std::pair<std::string, int>>*>(into)->emplace_back(sd_bus_message_get_path(m), value);
+            static_cast<Changes*>(into)->emplace_back(sd_bus_message_get_path(m), value);
         return 0;
     };
     // Installed when the call returns: nothing sent after it is missed.

@@ -209,15 +209,18 @@ int getIndexInParent(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (!node) return gone(error);
     if (node->application()) return sd().sd_bus_reply_method_return(m, "i", -1);
     Bridge& bridge = bridgeOf(userdata);
-    const auto siblings = node->window.kind == WidgetKind::Frame ? bridge.source().accessibleFrames()
-                                                                  : bridge.source().accessibleControls(node->window.frame);
+    AccessibleSource& source = bridge.source();
+    const auto siblings = node->window.kind == WidgetKind::Frame ? source.accessibleFrames()
+                                                                  : source.accessibleControls(node->window.frame);
     int32_t index = -1;
     for (size_t i = 0; i < siblings.size(); ++i)
         if (siblings[i] == node->hwnd) index = static_cast<int32_t>(i);
     return sd().sd_bus_reply_method_return(m, "i", index);
 }
 
-int getRelationSet(sd_bus_message* m, void*, sd_bus_error*) { return sd().sd_bus_reply_method_return(m, "a(ua(so))", 0); }
+int getRelationSet(sd_bus_message* m, void*, sd_bus_error*) {
+    return sd().sd_bus_reply_method_return(m, "a(ua(so))", 0);
+}
 
 int getRole(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     const auto node = nodeOf(m, userdata);
@@ -254,7 +257,8 @@ int getState(sd_bus_message* m, void* userdata, sd_bus_error* error) {
         }
     }
     // Two 32-bit words, the low states first.
-    return sd().sd_bus_reply_method_return(m, "au", 2, static_cast<uint32_t>(states), static_cast<uint32_t>(states >> 32));
+    return sd().sd_bus_reply_method_return(m, "au", 2, static_cast<uint32_t>(states),
+                                           static_cast<uint32_t>(states >> 32));
 }
 
 int getAttributes(sd_bus_message* m, void*, sd_bus_error*) { return sd().sd_bus_reply_method_return(m, "a{ss}", 0); }
@@ -402,7 +406,8 @@ int accessibleAtPoint(sd_bus_message* m, void* userdata, sd_bus_error* error) {
 int getLayer(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     const auto node = nodeOf(m, userdata);
     if (!node) return gone(error);
-    return sd().sd_bus_reply_method_return(m, "u", node->window.kind == WidgetKind::Frame ? kLayerWindow : kLayerWidget);
+    const uint32_t layer = node->window.kind == WidgetKind::Frame ? kLayerWindow : kLayerWidget;
+    return sd().sd_bus_reply_method_return(m, "u", layer);
 }
 
 int getZOrder(sd_bus_message* m, void*, sd_bus_error*) { return sd().sd_bus_reply_method_return(m, "n", int16_t{0}); }
@@ -538,8 +543,8 @@ bool serveObjects(sd_bus* bus, Bridge& bridge, std::vector<SlotPtr>& slots) {
         slots.emplace_back(slot);
     }
     sd_bus_slot* slot = nullptr;
-    if (sd().sd_bus_add_object_vtable(bus, &slot, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", kCacheVtable, &bridge) <
-        0)
+    if (sd().sd_bus_add_object_vtable(bus, &slot, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", kCacheVtable,
+                                      &bridge) < 0)
         return false;
     slots.emplace_back(slot);
     return true;

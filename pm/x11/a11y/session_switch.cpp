@@ -115,8 +115,8 @@ std::optional<sockaddr_un> socketOf(std::string_view address) {
         std::string value;
         const std::string_view escaped = pair.substr(equals + 1);
         for (size_t i = 0; i < escaped.size(); ++i) {
-            if (escaped[i] == '%' && i + 2 < escaped.size() && std::isxdigit(static_cast<unsigned char>(escaped[i + 1])) &&
-                std::isxdigit(static_cast<unsigned char>(escaped[i + 2]))) {
+            const auto hex = [&escaped](size_t at) { return std::isxdigit(static_cast<unsigned char>(escaped[at])); };
+            if (escaped[i] == '%' && i + 2 < escaped.size() && hex(i + 1) && hex(i + 2)) {
                 value += static_cast<char>(std::stoi(std::string(escaped.substr(i + 1, 2)), nullptr, 16));
                 i += 2;
             } else {
