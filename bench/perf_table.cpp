@@ -3,6 +3,7 @@
 //
 //   perf_table --utility build/vesk2 [--wait-seconds 60] [--runs 15] [--startup-runs 9]
 //              [--chart query-times.svg]
+#include "bench/accessibility.h"
 #include "bench/desktop.h"
 #include "bench/map_watch.h"
 #include "bench/process_measures.h"
@@ -76,6 +77,12 @@ int main(int argc, char** argv) try {
     report.xmessage = {"xmessage", "-geometry", "240x80+0+0", "hello"};
     report.processRuns = options.processRuns;
 
+    // With a session bus, the accessibility bus launcher runs throughout, its switch off but for
+    // the last rows: the utility reads it in every run, as on a desktop.
+    const auto accessibility = bench::AccessibilitySession::start();
+    progress(accessibility ? "accessibility bus launcher started, accessibility off"
+                           : "no session bus: the accessibility rows are left out");
+
     progress("starting Xvfb and openbox");
     bench::Desktop desktop;
     bench::XProxy proxy(desktop.display());
@@ -118,6 +125,13 @@ int main(int argc, char** argv) try {
     const auto startups = bench::measureStartups(desktop, watch, {utility, xmessage}, options.startupRuns);
     report.oursStartup = startups[0];
     report.xmessageStartup = startups[1];
+    if (accessibility) {
+        accessibility->setOn(true);
+        progress("the utility's memory and start-up with accessibility on");
+        report.accessibleMemory = bench::measureMemory(desktop, watch, utility, 3s);
+        report.accessibleStartup = bench::measureStartups(desktop, watch, {utility}, options.startupRuns)[0];
+        accessibility->setOn(false);
+    }
 
     bench::printTable(std::cout, report);
     if (!options.chart.empty()) {

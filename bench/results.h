@@ -77,6 +77,10 @@ struct Report {
     MemoryUse xmessageMemory;
     StartupResult oursStartup;
     StartupResult xmessageStartup;
+    // The utility with the desktop's accessibility on (a session bus with the accessibility bus
+    // launcher); the rows above ran with it off. Absent without a session bus.
+    std::optional<MemoryUse> accessibleMemory;
+    std::optional<StartupResult> accessibleStartup;
 
     std::string display;  // the private Xvfb's
     std::vector<std::string> utility, xdotoolSearch, xdotoolSync, wmctrl, xmessage;

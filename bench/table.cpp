@@ -144,6 +144,23 @@ void printTable(std::ostream& out, const Report& report) {
     };
     print(out, {"4. … of which: window created at", format("%.1f ms%s", ours.createdMs, extents(ours).c_str()), "", "",
                 "", "", format("%.1f ms%s", xm.createdMs, extents(xm).c_str()), "", ""});
+    // What a screen reader's user pays: the same measurements with the desktop's accessibility on.
+    if (report.accessibleMemory && report.accessibleStartup) {
+        const MemoryUse& on = *report.accessibleMemory;
+        const auto more = [](uint64_t onKb, uint64_t offKb) {
+            return format("%+.1f MB than off", (static_cast<double>(onKb) - static_cast<double>(offKb)) / 1024);
+        };
+        print(out, {"5. accessibility on (AT-SPI): peak resident (VmHWM)", megabytes(on.peakResidentKb), "", "", "", "",
+                    "", "", more(on.peakResidentKb, oursMemory.peakResidentKb)});
+        print(out, {"5. … proportional (Pss)", megabytes(on.proportionalKb), "", "", "", "", "", "",
+                    more(on.proportionalKb, oursMemory.proportionalKb)});
+        print(out, {"5. … private, anonymous", megabytes(on.anonymousKb), "", "", "", "", "", "",
+                    more(on.anonymousKb, oursMemory.anonymousKb)});
+        const StartupResult& onStart = *report.accessibleStartup;
+        print(out, {format("5. … start-up: fork to window mapped (median of %d)", onStart.runs),
+                    format("%.1f ms", onStart.mappedMs), "", "", "", "", "", "",
+                    format("%+.1f ms than off", onStart.mappedMs - ours.mappedMs)});
+    }
 
     out << "\nAll rows come from one run. Rows 1 and 2-4: one private X server, `Xvfb -displayfd FD -screen 0 "
            "1024x768x24 -nolisten tcp -noreset` (display "
@@ -190,7 +207,13 @@ void printTable(std::ostream& out, const Report& report) {
            "looks the utility told in it. Row 3: VmHWM of /proc/PID/status, Pss and Anonymous of "
            "/proc/PID/smaps_rollup, at the end of that span (xmessage: 3 s after its start). Row 4: from fork to "
            "the MapNotify, seen on the root, of the window manager's frame around the window with the program's "
-           "title; \"decorations told\" is when the manager set _NET_FRAME_EXTENTS on the window.\n";
+           "title; \"decorations told\" is when the manager set _NET_FRAME_EXTENTS on the window.";
+    if (report.accessibleMemory)
+        out << " Rows 2-5 ran with a session bus (`dbus-run-session`) and at-spi2-core's accessibility bus "
+               "launcher, its settings in memory (GSETTINGS_BACKEND=memory): rows 2-4 with the switch off "
+               "(org.a11y.Status IsEnabled false, as on most desktops), row 5 with it on (IsEnabled true; the "
+               "registry started by the accessibility bus at the first run), measured as rows 3 and 4.";
+    out << "\n";
 }
 
 }  // namespace bench

@@ -114,6 +114,9 @@ public:
     virtual void extentsChanged(HWND frame) = 0;
     // Another process posted a message to one of our windows.
     virtual void messageArrived(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) = 0;
+    // A control was pressed other than with the pointer (a screen reader's action): it does
+    // what a click on it does.
+    virtual void pressed(HWND control) = 0;
 };
 
 class Driver {

@@ -65,4 +65,11 @@ void State::messageArrived(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) {
     post(hwnd, msg, MPFROMLONG(mp1), MPFROMLONG(mp2));
 }
 
+void State::pressed(HWND control) {
+    const Window* w = find(control);
+    // What a click does: a push button that takes input tells its owner.
+    if (!w || w->kind != WidgetKind::PushButton || !w->enabled || !w->visible) return;
+    post(w->owner, WM_COMMAND, MPFROMSHORT(w->id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+}
+
 }  // namespace pm::core

@@ -80,6 +80,7 @@ public:
     void exposed(HWND hwnd) override;
     void extentsChanged(HWND frame) override;
     void messageArrived(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) override;
+    void pressed(HWND control) override;
 
 private:
     std::unique_ptr<Driver> driver_;

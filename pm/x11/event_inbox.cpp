@@ -1,16 +1,15 @@
 // event_inbox.cpp - taking the server's events, noting each in the switch list's cache once.
 #include "pm/x11/event_inbox.h"
 
-#include <poll.h>
 #include <time.h>
 
 #include <cerrno>
 
 namespace pm::x11 {
 
-bool waitReadable(xcb_connection_t* c, int timeoutMs) {
-    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
-    return ::poll(&fd, 1, timeoutMs) >= 0 || errno != EINTR;
+bool waitReadable(xcb_connection_t* c, int timeoutMs, std::vector<pollfd> others) {
+    others.push_back({xcb_get_file_descriptor(c), POLLIN, 0});
+    return ::poll(others.data(), others.size(), timeoutMs) >= 0 || errno != EINTR;
 }
 
 uint64_t monotonicMs() {

@@ -5,11 +5,13 @@
 #include "pm/x11/switch_entry_cache.h"
 #include "pm/x11/xcb_ptr.h"
 
+#include <poll.h>
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace pm::x11 {
 
@@ -52,9 +54,10 @@ private:
     std::deque<EventPtr> held_;
 };
 
-// Blocks until the connection's socket is readable or `timeoutMs` passed (-1: no limit).
-// False when a signal cut the wait short; callers that need the whole wait look again.
-bool waitReadable(xcb_connection_t* c, int timeoutMs);
+// Blocks until the connection's socket is readable, or one of `others` is ready, or `timeoutMs`
+// passed (-1: no limit). False when a signal cut the wait short; callers that need the whole
+// wait look again.
+bool waitReadable(xcb_connection_t* c, int timeoutMs, std::vector<pollfd> others = {});
 
 // Milliseconds on the monotonic clock.
 uint64_t monotonicMs();

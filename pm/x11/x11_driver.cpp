@@ -1,6 +1,7 @@
 // x11_driver.cpp - native windows of the layer: creation, placement, state and painting.
 #include "pm/x11/x11_driver.h"
 
+#include "pm/x11/a11y/bridge.h"
 #include "pm/x11/diagnostics.h"
 #include "pm/x11/frame_properties.h"
 #include "pm/x11/label_font.h"
@@ -51,7 +52,7 @@ constexpr uint32_t eventMaskFor(WidgetKind kind) {
         XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_1_MOTION;
     if (kind == WidgetKind::Frame)
         return pointer | XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-               XCB_EVENT_MASK_PROPERTY_CHANGE;
+               XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
     // Keys go to the frame: children let them propagate up to it.
     return pointer | XCB_EVENT_MASK_EXPOSURE;
 }
@@ -103,7 +104,10 @@ X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string
     // The first look at a manager costs one more round trip (its check window is confirmed):
     // taken here, while connecting, so that every switch-list query takes two at most.
     manager_.running(connection_.get(), atoms_, screen_->root);
+    accessibility_ = a11y::Bridge::start(*this);
 }
+
+X11Driver::~X11Driver() { release(); }
 
 X11Driver::NativeWindow* X11Driver::find(HWND hwnd) {
     auto it = windows_.find(hwnd);
@@ -161,6 +165,7 @@ HWND X11Driver::createWindow(const WindowSpec& spec) {
         forget(hwnd);
         return NULLHANDLE;
     }
+    if (accessibility_) accessibility_->windowAdded(hwnd);
     return hwnd;
 }
 
@@ -221,7 +226,9 @@ void X11Driver::destroyWindow(HWND hwnd) {
     const NativeWindow* w = find(hwnd);
     if (!w) return;
     const bool created = w->created;
+    const HWND frame = w->frame;
     forget(hwnd);  // the server destroys the X children with it
+    if (accessibility_) accessibility_->windowRemoved(hwnd, frame);
     if (!created || !usable()) return;
     xcb_destroy_window(connection_.get(), hwnd);
     xcb_flush(connection_.get());
@@ -324,6 +331,7 @@ void X11Driver::setText(HWND hwnd, std::string_view text) {
     NativeWindow* w = find(hwnd);
     if (!w || !usable()) return;
     w->spec.text = text;
+    if (accessibility_) accessibility_->textChanged(hwnd);
     if (!w->created) return;
     if (w->kind == WidgetKind::Frame)
         setTitle(connection_.get(), atoms_, hwnd, text);
@@ -332,9 +340,14 @@ void X11Driver::setText(HWND hwnd, std::string_view text) {
     xcb_flush(connection_.get());
 }
 
-void X11Driver::setEnabled(HWND hwnd, bool) {
-    const NativeWindow* w = find(hwnd);
-    if (!w || !w->created || w->kind == WidgetKind::Frame || !usable()) return;
+void X11Driver::setEnabled(HWND hwnd, bool enabled) {
+    NativeWindow* w = find(hwnd);
+    if (!w) return;
+    if (w->enabled != enabled) {
+        w->enabled = enabled;
+        if (accessibility_) accessibility_->enabledChanged(hwnd, enabled);
+    }
+    if (!w->created || w->kind == WidgetKind::Frame || !usable()) return;
     xcb_clear_area(connection_.get(), 1, hwnd, 0, 0, 0, 0);
     xcb_flush(connection_.get());
 }
@@ -422,6 +435,7 @@ std::optional<std::vector<SwitchEntry>> X11Driver::switchList() {
 bool X11Driver::release() {
     if (!connection_) return false;
     const bool clean = usable();
+    accessibility_.reset();  // what it still holds for a screen reader is written out first
     windows_.clear();
     cairoDevice_.reset();
     labelFont_.reset();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pm/driver.h"
+#include "pm/x11/a11y/accessible_source.h"
 #include "pm/x11/atoms.h"
 #include "pm/x11/cairo_ptr.h"
 #include "pm/x11/event_inbox.h"
@@ -19,12 +20,16 @@
 
 namespace pm::x11 {
 
-class X11Driver final : public Driver {
+namespace a11y {
+class Bridge;
+}
+
+class X11Driver final : public Driver, private a11y::AccessibleSource {
 public:
     // Connects to `displayName` (nullptr: $DISPLAY). nullptr after one line on stderr naming
     // the display that could not be opened.
     static std::unique_ptr<X11Driver> open(const char* displayName);
-    ~X11Driver() override { release(); }
+    ~X11Driver() override;
 
     uint64_t now() override;
     bool poll(EventSink& sink) override;
@@ -50,6 +55,8 @@ public:
 
     // The connection, for tests that look at what the driver did from the server's side.
     xcb_connection_t* connection() const { return connection_.get(); }
+    // The program's windows as desktop accessibility sees them; nullptr without a session bus.
+    a11y::Bridge* accessibility() const { return accessibility_.get(); }
 
 private:
     struct NativeWindow {
@@ -58,6 +65,7 @@ private:
         HWND frame = NULLHANDLE;   // the top-level window it belongs to (itself for a frame)
         uint64_t order = 0;        // creation order: a parent comes before its children
         bool created = false;      // the X window exists on the server
+        bool enabled = true;       // takes input (what a screen reader is told)
         WindowSpec spec;           // what it is created with; its rect kept current until then
         int width = 1;             // size of the X window
         int height = 1;
@@ -102,6 +110,16 @@ private:
     bool waitForExtents(HWND frame, int timeoutMs);
     void onPropertyChanged(const xcb_property_notify_event_t& event, EventSink& sink);
     void onReparented(const xcb_reparent_notify_event_t& event, EventSink& sink);
+    // A frame gained or lost the keyboard focus: told to a screen reader.
+    void onFocusChanged(const xcb_focus_in_event_t& event, bool in);
+
+    // AccessibleSource: the windows as a screen reader asks about them (x11_accessibility.cpp).
+    std::vector<HWND> accessibleFrames() override;
+    std::vector<HWND> accessibleControls(HWND frame) override;
+    std::optional<a11y::AccessibleWindow> describe(HWND hwnd) override;
+    std::optional<Rect> screenRect(HWND hwnd) override;
+    HWND focusedControl(HWND frame) override;
+    bool frameActive(HWND frame) override;
 
     // Declared first: destroyed last, after everything that still talks to the server.
     ConnectionPtr connection_;
@@ -123,6 +141,7 @@ private:
     uint64_t nextOrder_ = 0;
     std::unordered_map<HWND, Extents> extents_;  // the one record of every frame's decorations
     bool lossReported_ = false;
+    std::unique_ptr<a11y::Bridge> accessibility_;  // started once the driver is whole
 };
 
 }  // namespace pm::x11

@@ -1,6 +1,7 @@
 // x11_events.cpp - waiting for the X server and handing its events to the core.
 #include "pm/x11/x11_driver.h"
 
+#include "pm/x11/a11y/bridge.h"
 #include "pm/x11/diagnostics.h"
 #include "pm/x11/event_inbox.h"
 #include "pm/x11/posted_message.h"
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 namespace pm::x11 {
 
@@ -33,6 +35,7 @@ bool X11Driver::deliverAll(EventSink& sink) {
 
 bool X11Driver::poll(EventSink& sink) {
     if (!usable()) return false;
+    if (accessibility_) accessibility_->process(sink);
     return deliverAll(sink);
 }
 
@@ -40,6 +43,9 @@ bool X11Driver::wait(std::optional<uint64_t> deadline, EventSink& sink) {
     if (!usable()) return false;
     xcb_connection_t* c = connection_.get();
     xcb_flush(c);
+    // A screen reader's press already read (while the bridge waited for an answer) is not kept
+    // waiting for the display.
+    if (accessibility_ && accessibility_->process(sink)) return deliverAll(sink);
     if (inbox_.ready()) return deliverAll(sink);
     for (;;) {
         int timeoutMs = -1;
@@ -47,8 +53,11 @@ bool X11Driver::wait(std::optional<uint64_t> deadline, EventSink& sink) {
             const uint64_t t = now();
             timeoutMs = t >= *deadline ? 0 : static_cast<int>(std::min<uint64_t>(*deadline - t, INT_MAX));
         }
-        if (waitReadable(c, timeoutMs)) break;
+        std::vector<pollfd> buses;  // a screen reader's questions wake the program too
+        if (accessibility_) accessibility_->addPollFds(buses);
+        if (waitReadable(c, timeoutMs, std::move(buses))) break;
     }
+    if (accessibility_) accessibility_->process(sink);
     return deliverAll(sink);
 }
 
@@ -115,6 +124,11 @@ void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
         break;
     case XCB_PROPERTY_NOTIFY:
         onPropertyChanged(reinterpret_cast<const xcb_property_notify_event_t&>(event), sink);
+        break;
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT:
+        onFocusChanged(reinterpret_cast<const xcb_focus_in_event_t&>(event),
+                       (event.response_type & 0x7F) == XCB_FOCUS_IN);
         break;
     default:
         break;

@@ -54,6 +54,7 @@ public:
         return process_.waitExit(timeout);
     }
     bool running() { return process_.running(); }
+    pid_t pid() const { return process_.pid(); }
     // Everything it wrote on stderr so far.
     const std::string& said() { return process_.stderrText(); }
     // Waits until it has looked at the switch list `count` times in all (it must have been

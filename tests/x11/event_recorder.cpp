@@ -42,6 +42,8 @@ void EventRecorder::key(HWND hwnd, uint32_t codepoint, ULONG virtualKey, ULONG m
 void EventRecorder::closeRequested(HWND frame) { events.push_back(windowEvent(Kind::Close, frame)); }
 void EventRecorder::exposed(HWND hwnd) { events.push_back(windowEvent(Kind::Exposed, hwnd)); }
 void EventRecorder::extentsChanged(HWND frame) { events.push_back(windowEvent(Kind::Extents, frame)); }
+void EventRecorder::pressed(HWND control) { events.push_back(windowEvent(Kind::Pressed, control)); }
+
 void EventRecorder::messageArrived(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) {
     RecordedEvent e = windowEvent(Kind::Message, hwnd);
     e.msg = msg;

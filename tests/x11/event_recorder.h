@@ -11,7 +11,7 @@
 namespace xtest {
 
 struct RecordedEvent {
-    enum class Kind { Button, Motion, Key, Close, Exposed, Extents, Message } kind;
+    enum class Kind { Button, Motion, Key, Close, Exposed, Extents, Message, Pressed } kind;
     HWND hwnd = NULLHANDLE;
     int button = 0;
     bool down = false;
@@ -30,6 +30,7 @@ public:
     void exposed(HWND hwnd) override;
     void extentsChanged(HWND frame) override;
     void messageArrived(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) override;
+    void pressed(HWND control) override;
 
     std::vector<RecordedEvent> events;
 
