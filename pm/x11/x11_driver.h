@@ -4,6 +4,7 @@
 #include "pm/driver.h"
 #include "pm/x11/atoms.h"
 #include "pm/x11/cairo_ptr.h"
+#include "pm/x11/decorations.h"
 #include "pm/x11/keyboard.h"
 #include "pm/x11/switch_entry_cache.h"
 #include "pm/x11/window_manager.h"
@@ -66,6 +67,20 @@ private:
         Rect outer;                        // where the program placed it, decorations included
         std::vector<uint32_t> icon;        // _NET_WM_ICON, kept until the frame exists
         Rect asked;                        // the X window's rectangle last asked of the server
+        std::vector<Size> earlierSizes;    // sizes asked before that one, newest last (a few)
+        int askedAgain = 0;                // times `asked` was asked again after a stale answer
+        bool answered = false;             // the X window had the size last asked, since it was asked
+    };
+
+    // A frame's decorations, how they were learned, and what measuring them needs.
+    struct Decorations {
+        Extents extents;                  // what the X window is sized by
+        DecorationWay way = DecorationWay::NoManager;
+        int ownBorder = 0;                // the X border the manager gave the window
+        bool toldEmpty = false;           // the manager told empty decorations so far
+        xcb_window_t managerFrame = XCB_WINDOW_NONE;  // the frame the samples are of
+        std::optional<FrameSample> sample;        // the frame last measured
+        std::optional<FrameSample> sampleBefore;  // the frame measured before the window's size last changed
     };
 
     X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string displayName, const xcb_visualtype_t* visual,
@@ -92,10 +107,17 @@ private:
     // Learns the decorations as they stand once the manager has mapped the frame, within a
     // bound: some managers tell them only then, some change what they told before.
     void awaitDecorations(HWND frame);
-    // Decorations from the frame a manager that tells none reparented the window into.
-    std::optional<Extents> decorationsFromParent(HWND frame);
+    // Decorations from the frame a manager that tells none reparented the window into (or from
+    // the window's own border when it stands on the root), and the way they were learned.
+    std::optional<std::pair<Extents, DecorationWay>> decorationsFromParent(HWND frame);
+    // _NET_FRAME_EXTENTS with the window's own border, and the way it was learned, or nullopt
+    // when the manager set none.
+    std::optional<std::pair<Extents, DecorationWay>> toldDecorations(HWND frame, bool beforeMapping);
     // Records new decorations; keeps the outer frame where the program placed it. True when they changed.
-    bool setDecorations(HWND frame, const Extents& extents);
+    bool setDecorations(HWND frame, const Extents& extents, DecorationWay way);
+    // Waits up to `timeoutMs` for the manager to answer the X window's last asked size.
+    bool waitForSize(HWND frame, int timeoutMs);
+    void onConfigured(const xcb_configure_notify_event_t& event, EventSink& sink);
     // Sizes and moves the X window so that, with its decorations, it covers the frame's outer rectangle.
     void placeFrame(HWND frame, NativeWindow& window);
     // Waits up to `timeoutMs` for the manager to set the frame's _NET_FRAME_EXTENTS; false if it did not.
@@ -120,7 +142,7 @@ private:
     bool labelFontTried_ = false;
     std::unordered_map<HWND, NativeWindow> windows_;
     uint64_t nextOrder_ = 0;
-    std::unordered_map<HWND, Extents> extents_;  // the one record of every frame's decorations
+    std::unordered_map<HWND, Decorations> decorations_;  // the one record of every frame's decorations
     std::deque<EventPtr> held_;                  // events read while waiting for another
     bool lossReported_ = false;
 };

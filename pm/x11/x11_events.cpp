@@ -159,6 +159,9 @@ void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
     case XCB_PROPERTY_NOTIFY:
         onPropertyChanged(reinterpret_cast<const xcb_property_notify_event_t&>(event), sink);
         break;
+    case XCB_CONFIGURE_NOTIFY:
+        onConfigured(reinterpret_cast<const xcb_configure_notify_event_t&>(event), sink);
+        break;
     default:
         break;
     }
