@@ -123,6 +123,33 @@ void X11Driver::awaitDecorations(HWND frame) {
     // area the program reads next is already the one it keeps.
     if (learned->second == DecorationWay::MeasuredFromFrame && waitForSize(frame, kFrameExtentsWaitMs))
         if (auto again = decorationsFromParent(frame)) setDecorations(frame, again->first, again->second);
+    // A manager still taking the window in may drop the size asked meanwhile, or undo it, and
+    // never say so: the window left at a size asked earlier, once the manager had a moment to
+    // answer, is asked for it again.
+    Size seen;
+    auto earlierSize = [&] {
+        const NativeWindow* f = findFrame(frame);
+        auto g = reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, frame), xcb_get_geometry_reply);
+        if (!f || !g) return false;
+        seen = {g->width, g->height};
+        return (g->width != dimension(f->asked.cx) || g->height != dimension(f->asked.cy)) &&
+               std::ranges::any_of(f->earlierSizes, [&](const Size& size) {
+                   return dimension(size.cx) == g->width && dimension(size.cy) == g->height;
+               });
+    };
+    const auto configured = [&](const xcb_generic_event_t& e) {
+        return (e.response_type & 0x7F) == XCB_CONFIGURE_NOTIFY &&
+               reinterpret_cast<const xcb_configure_notify_event_t&>(e).window == frame;
+    };
+    if (!earlierSize()) return;
+    // The event that answers is kept for onConfigured, which learns the border from it.
+    if (EventPtr answer = waitFor(configured, kFrameExtentsWaitMs)) held_.push_back(std::move(answer));
+    if (NativeWindow* f = findFrame(frame); f && f->askedAgain == 0 && earlierSize()) {
+        ++f->askedAgain;
+        debugLine("window 0x%08x left at an earlier size %dx%d by the manager: asked again for %dx%d", frame, seen.cx,
+                  seen.cy, f->asked.cx, f->asked.cy);
+        placeFrame(frame, *f);
+    }
 }
 
 bool X11Driver::waitForExtents(HWND frame, int timeoutMs) {

@@ -25,6 +25,8 @@ struct DecorationCase {
     const char* way;                       // as the PM_DEBUG line names it
 };
 
+void PrintTo(const DecorationCase& c, std::ostream* out) { *out << c.name; }
+
 std::string text(const ScreenRect& r) {
     return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
            std::to_string(r.y);
@@ -126,6 +128,10 @@ const DecorationCase kCases[] = {
     // The manager, still taking the window in, gives it back the size it was mapped at.
     {"ResizedByTheManagerWhileWaiting", ManagerScript{.frame = Decor{4, 4, 4, 4}, .reapplyMappedSizeOnce = true}, 240,
      80, 232, 72, "measured from the reparenting frame"},
+    // The manager, still taking the window in, drops the size asked, and says nothing.
+    {"SizeDroppedByTheManagerWhileWaiting",
+     ManagerScript{.frame = Decor{4, 4, 4, 4}, .dropFirstConfigureRequest = true}, 240, 80, 232, 72,
+     "measured from the reparenting frame"},
 };
 
 INSTANTIATE_TEST_SUITE_P(X11, DecorationWayTest, ::testing::ValuesIn(kCases),

@@ -36,6 +36,7 @@ struct Client {
     int x = 0, y = 0, width = 1, height = 1;  // where the frame (or the window) stands, the window's size
     int mappedWidth = 1, mappedHeight = 1;    // the size read as it was taken in
     bool reapplied = false;
+    bool dropped = false;
 };
 
 }  // namespace
@@ -172,6 +173,10 @@ void ScriptedManager::run() {
             return;
         }
         Client& cl = it->second;
+        if (s.dropFirstConfigureRequest && !cl.dropped) {
+            cl.dropped = true;
+            return;
+        }
         if (e.value_mask & XCB_CONFIG_WINDOW_X) cl.x = e.x;
         if (e.value_mask & XCB_CONFIG_WINDOW_Y) cl.y = e.y;
         if (e.value_mask & XCB_CONFIG_WINDOW_WIDTH) cl.width = e.width;

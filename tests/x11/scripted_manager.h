@@ -33,6 +33,8 @@ struct ManagerScript {
     // Still taking the window in as the first ConfigureRequest of a window arrives: applies it,
     // then gives the window once more the size it had when it was mapped.
     bool reapplyMappedSizeOnce = false;
+    // Still taking the window in as the first ConfigureRequest of a window arrives: drops it.
+    bool dropFirstConfigureRequest = false;
 };
 
 class ScriptedManager {
