@@ -79,6 +79,7 @@ private:
         int ownBorder = 0;                // the X border the manager gave the window
         bool toldEmpty = false;           // the manager told empty decorations so far
         xcb_window_t managerFrame = XCB_WINDOW_NONE;  // the frame the samples are of
+        int remeasuredChanges = 0;        // changes measured as the window's geometry changed, in that frame
         std::optional<FrameSample> sample;        // the frame last measured
         std::optional<FrameSample> sampleBefore;  // the frame measured before the window's size last changed
     };

@@ -29,6 +29,7 @@ constexpr int kDecorationsAfterMapWaitMs = 500;
 // at one of them is asked again: enough for a manager's late answer, never a fight with it.
 constexpr size_t kEarlierSizesKept = 4;
 constexpr int kAskAgainAtMost = 3;
+constexpr int kRemeasuredChangesAtMost = 8;
 
 bool isPropertyChange(const xcb_generic_event_t& e, xcb_window_t window, xcb_atom_t atom) {
     if ((e.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
@@ -246,6 +247,7 @@ std::optional<std::pair<Extents, DecorationWay>> X11Driver::decorationsFromParen
         {where->dst_x, where->dst_y, own->width, own->height}};
     if (d.managerFrame != top) {  // another frame: what the last one did tells nothing of it
         d.managerFrame = top;
+        d.remeasuredChanges = 0;
         d.sample.reset();
         d.sampleBefore.reset();
     }
@@ -357,7 +359,10 @@ void X11Driver::onConfigured(const xcb_configure_notify_event_t& event, EventSin
     switch (d.way) {
     case DecorationWay::MeasuredFromFrame:
     case DecorationWay::OwnBorderOnly:
-        learned = decorationsFromParent(frame);
+        // Each change resizes the window, which is measured again: a frame that never settles
+        // around it is followed a few times, not fought with for ever.
+        if (d.remeasuredChanges >= kRemeasuredChangesAtMost) break;
+        if ((learned = decorationsFromParent(frame)) && learned->first != d.extents) ++d.remeasuredChanges;
         break;
     case DecorationWay::ToldBeforeMapping:
     case DecorationWay::ToldAfterMapping:
