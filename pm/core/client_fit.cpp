@@ -49,8 +49,14 @@ void fitClientToControls(State& st, Window& frame) {
         }
     const Extents e = st.driver().frameExtents(frame.hwnd);
     const LONG askedCx = frame.cx - frame.grownCx, askedCy = frame.cy - frame.grownCy;
-    const LONG growCx = std::max<LONG>(0, roomCx - (askedCx - e.left - e.right));
-    const LONG growCy = std::max<LONG>(0, roomCy - (askedCy - e.top - e.bottom));
+    LONG growCx = std::max<LONG>(0, roomCx - (askedCx - e.left - e.right));
+    LONG growCy = std::max<LONG>(0, roomCy - (askedCy - e.top - e.bottom));
+    if (st.driver().imposedClientSize(frame.hwnd)) {
+        // The manager keeps the client area at a size of its own: asking for another would
+        // only start a tug of war.
+        growCx = frame.grownCx;
+        growCy = frame.grownCy;
+    }
     if (growCx != frame.grownCx || growCy != frame.grownCy) {
         const LONG top = frame.y + frame.cy;  // the platform counts y from the bottom: the top edge stays
         frame.cx = askedCx + growCx;

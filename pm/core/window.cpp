@@ -58,13 +58,20 @@ void layoutClient(State& st, Window& frame, ClientChange change) {
     Window* client = st.find(frame.client);
     if (!client) return;
     const Extents e = st.driver().frameExtents(frame.hwnd);
-    const LONG cx = std::max<LONG>(0, frame.cx - e.left - e.right);
-    const LONG cy = std::max<LONG>(0, frame.cy - e.top - e.bottom);
+    LONG cx = std::max<LONG>(0, frame.cx - e.left - e.right);
+    LONG cy = std::max<LONG>(0, frame.cy - e.top - e.bottom);
+    if (const auto imposed = st.driver().imposedClientSize(frame.hwnd)) {  // the manager's own size
+        cx = imposed->cx;
+        cy = imposed->cy;
+    }
     const bool resized = cx != client->cx || cy != client->cy;
-    if (!resized && client->x == e.left && client->y == e.bottom) return;  // already in place
+    // Against the top-left corner of the frame's native window (its bottom is e.bottom above
+    // the frame's unless the manager keeps the client area at a size of its own).
+    const LONG y = frame.cy - e.top - cy;
+    if (!resized && client->x == e.left && client->y == y) return;  // already in place
     if (resized && change == ClientChange::ByDisplay) keepControlsCentred(st, *client, cx, cy);
     client->x = e.left;
-    client->y = e.bottom;
+    client->y = y;
     client->cx = cx;
     client->cy = cy;
     placeNative(st, *client);

@@ -35,6 +35,7 @@ public:
     HWND createWindow(const WindowSpec& spec) override;
     void destroyWindow(HWND hwnd) override;
     Extents frameExtents(HWND frame) override;
+    std::optional<Size> imposedClientSize(HWND frame) override;
     void setGeometry(HWND hwnd, const Rect& rect) override;
     void show(HWND hwnd, bool visible) override;
     void activate(HWND frame) override;
@@ -70,6 +71,7 @@ private:
         std::vector<Size> earlierSizes;    // sizes asked before that one, newest last (a few)
         int askedAgain = 0;                // times `asked` was asked again after a stale answer
         bool answered = false;             // the X window had the size last asked, since it was asked
+        std::optional<Size> imposed;       // a size of the manager's own choosing it keeps the X window at
     };
 
     // A frame's decorations, how they were learned, and what measuring them needs.

@@ -153,6 +153,11 @@ void X11Driver::awaitDecorations(HWND frame) {
     }
 }
 
+std::optional<Size> X11Driver::imposedClientSize(HWND frame) {
+    const NativeWindow* f = findFrame(frame);
+    return f ? f->imposed : std::nullopt;
+}
+
 bool X11Driver::waitForExtents(HWND frame, int timeoutMs) {
     return waitFor([&](const xcb_generic_event_t& e) { return isPropertyChange(e, frame, atoms_._NET_FRAME_EXTENTS); },
                    timeoutMs) != nullptr;
@@ -328,28 +333,47 @@ void X11Driver::onConfigured(const xcb_configure_notify_event_t& event, EventSin
     if (!f || !f->created || event.event != event.window) return;
     xcb_connection_t* c = connection_.get();
     const HWND frame = event.window;
+    auto keptAt = [&](std::optional<Size> imposed) {  // records the manager's own size; tells the core
+        const bool same = imposed.has_value() == f->imposed.has_value() &&
+                          (!imposed || (imposed->cx == f->imposed->cx && imposed->cy == f->imposed->cy));
+        if (same) return true;
+        f->imposed = imposed;
+        if (imposed) {
+            resize(*f, imposed->cx, imposed->cy);
+            debugLine("window 0x%08x kept at %dx%d by the manager", frame, imposed->cx, imposed->cy);
+        }
+        sink.extentsChanged(frame);
+        return (f = findFrame(frame)) != nullptr;
+    };
     if (event.width == dimension(f->asked.cx) && event.height == dimension(f->asked.cy)) {
         f->answered = true;
-    } else if (f->answered) {
+        if (!keptAt(std::nullopt)) return;
+    } else {
+        // What the server shows now: the event may be older than the last request.
+        auto geometry = reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, frame), xcb_get_geometry_reply);
+        if (!(f = findFrame(frame)) || !geometry) return;
+        const Size now{geometry->width, geometry->height};
+        const bool atAsked = now.cx == dimension(f->asked.cx) && now.cy == dimension(f->asked.cy);
         // A manager still taking the window in when the layer asked for its size may apply,
         // after that request, the size it read when the window was mapped: the window is then
         // left at a size the layer asked earlier while its decorations stand around the
         // rectangle the program placed. Once the manager had answered the last request, an
-        // older size the server still shows is asked again (a few times at most); a size the
-        // layer never asked is the manager's own choice and is left to it.
-        auto geometry = reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, frame), xcb_get_geometry_reply);
-        if (!(f = findFrame(frame)) || !geometry) return;
-        const bool stale = (geometry->width != dimension(f->asked.cx) || geometry->height != dimension(f->asked.cy)) &&
-                           std::ranges::any_of(f->earlierSizes, [&](const Size& s) {
-                               return dimension(s.cx) == geometry->width && dimension(s.cy) == geometry->height;
-                           });
-        if (stale && f->askedAgain < kAskAgainAtMost) {
+        // older size the server still shows is asked again (a few times at most).
+        const bool stale = !atAsked && std::ranges::any_of(f->earlierSizes, [&](const Size& s) {
+            return dimension(s.cx) == now.cx && dimension(s.cy) == now.cy;
+        });
+        if (stale && f->answered && f->askedAgain < kAskAgainAtMost) {
             ++f->askedAgain;
             debugLine("window 0x%08x left at an earlier size %dx%d by the manager: asked again for %dx%d", frame,
-                      geometry->width, geometry->height, f->asked.cx, f->asked.cy);
+                      now.cx, now.cy, f->asked.cx, f->asked.cy);
             placeFrame(frame, *f);
             return;
         }
+        // A size the layer never asked is the manager's own choice (a minimum of its own, its
+        // own resize): the client area is what the user sees, and the program's controls
+        // follow it.
+        if (atAsked && !keptAt(std::nullopt)) return;
+        if (!atAsked && !stale && !keptAt(now)) return;
     }
     // The manager's frame, or the border it gave the window, may have changed with it.
     Decorations& d = decorations_[frame];

@@ -46,8 +46,14 @@ protected:
         }
         return server_.outerGeometry(window);
     }
-    // The client area on the screen: the client window that fills the frame's X window.
+    // The client area on the screen: the inside of the frame's X window.
     ScreenRect clientOf(xcb_window_t window) {
+        const ScreenRect r = server_.geometry(window);
+        const int border = (r.width - clientWindowOf(window).width) / 2;
+        return {r.x + border, r.y + border, r.width - 2 * border, r.height - 2 * border};
+    }
+    // The client window, which the layer keeps over the whole client area.
+    ScreenRect clientWindowOf(xcb_window_t window) {
         const auto inside = server_.children(window);
         return inside.empty() ? ScreenRect{} : server_.geometry(inside.front());
     }
@@ -66,6 +72,7 @@ TEST_P(DecorationWayTest, CancelStaysWholeAndCentredInTheClientAreaTheUserFinall
     const auto settled = [&] {
         outer = outerOf(utility.frame());
         client = clientOf(utility.frame());
+        const bool filled = clientWindowOf(utility.frame()) == client;
         button = server_.geometry(utility.button());
         const bool inside = button.x >= client.x && button.y >= client.y &&
                             button.x + button.width <= client.x + client.width &&
@@ -73,7 +80,8 @@ TEST_P(DecorationWayTest, CancelStaysWholeAndCentredInTheClientAreaTheUserFinall
         const int horizontal = (button.x - client.x) - (client.x + client.width - button.x - button.width);
         const int vertical = (button.y - client.y) - (client.y + client.height - button.y - button.height);
         return outer.width == c.outerWidth && outer.height == c.outerHeight && client.width == c.clientWidth &&
-               client.height == c.clientHeight && inside && std::abs(horizontal) <= 2 && std::abs(vertical) <= 2;
+               client.height == c.clientHeight && filled && inside && std::abs(horizontal) <= 2 &&
+               std::abs(vertical) <= 2;
     };
     const bool reached = waitUntil(settled, 10s);
 
@@ -81,7 +89,8 @@ TEST_P(DecorationWayTest, CancelStaysWholeAndCentredInTheClientAreaTheUserFinall
     std::string lines;
     std::istringstream said(utility.said());
     for (std::string line; std::getline(said, line);)
-        if (line.find("decorations of window") != std::string::npos || line.find("asked again") != std::string::npos)
+        if (line.find("decorations of window") != std::string::npos || line.find("asked again") != std::string::npos ||
+            line.find("by the manager") != std::string::npos)
             lines += "  " + line + "\n";
     std::cout << c.name << ": outer " << text(outer) << ", client " << text(client) << ", Cancel " << text(button)
               << "\n"
@@ -128,6 +137,12 @@ const DecorationCase kCases[] = {
     // The manager, still taking the window in, gives it back the size it was mapped at.
     {"ResizedByTheManagerWhileWaiting", ManagerScript{.frame = Decor{4, 4, 4, 4}, .reapplyMappedSizeOnce = true}, 240,
      80, 232, 72, "measured from the reparenting frame"},
+    // The manager keeps every window at least 41 px tall (kwin with breeze): the client area
+    // is the 41 px it keeps, the outer frame 2 px taller than asked.
+    {"ManagersOwnMinimumHeight",
+     ManagerScript{.frame = Decor{0, 0, 41, 0}, .minimumWindowHeight = 41, .ewmh = true, .told = {0, 0, 41, 0},
+                   .tellAfter = 0ms},
+     240, 82, 240, 41, "told before mapping"},
     // The manager, still taking the window in, drops the size asked, and says nothing.
     {"SizeDroppedByTheManagerWhileWaiting",
      ManagerScript{.frame = Decor{4, 4, 4, 4}, .dropFirstConfigureRequest = true}, 240, 80, 232, 72,

@@ -167,7 +167,7 @@ void ScriptedManager::run() {
             add(XCB_CONFIG_WINDOW_X, e.x);
             add(XCB_CONFIG_WINDOW_Y, e.y);
             add(XCB_CONFIG_WINDOW_WIDTH, e.width);
-            add(XCB_CONFIG_WINDOW_HEIGHT, e.height);
+            add(XCB_CONFIG_WINDOW_HEIGHT, std::max<int>(e.height, s.minimumWindowHeight));
             add(XCB_CONFIG_WINDOW_BORDER_WIDTH, e.border_width);
             xcb_configure_window(c, e.window, mask, values.data());
             return;
@@ -180,7 +180,7 @@ void ScriptedManager::run() {
         if (e.value_mask & XCB_CONFIG_WINDOW_X) cl.x = e.x;
         if (e.value_mask & XCB_CONFIG_WINDOW_Y) cl.y = e.y;
         if (e.value_mask & XCB_CONFIG_WINDOW_WIDTH) cl.width = e.width;
-        if (e.value_mask & XCB_CONFIG_WINDOW_HEIGHT) cl.height = e.height;
+        if (e.value_mask & XCB_CONFIG_WINDOW_HEIGHT) cl.height = std::max<int>(e.height, s.minimumWindowHeight);
         apply(e.window, cl);
         if (s.reapplyMappedSizeOnce && !cl.reapplied) {
             cl.reapplied = true;

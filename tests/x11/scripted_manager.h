@@ -22,6 +22,7 @@ struct ManagerScript {
     // Reparent each window into a frame this much larger on each side.
     std::optional<Decor> frame;
     int minimumFrameHeight = 0;  // a frame held at least this tall, whatever its window
+    int minimumWindowHeight = 0;  // a window kept at least this tall, whatever it asks (kwin's)
     int windowBorder = 0;        // the X border given to each window as it is taken in
     // EWMH: a check window, _NET_SUPPORTED with _NET_FRAME_EXTENTS and _NET_REQUEST_FRAME_EXTENTS.
     bool ewmh = false;
