@@ -208,8 +208,8 @@ std::optional<std::pair<Extents, DecorationWay>> X11Driver::decorationsFromParen
         top = tree->parent;
     }
     // A manager resizes its frame and the window inside it in two requests: a look that fell
-    // between them would see a frame that does not fit the window. Looked at again until two
-    // looks agree (one more round trip when nothing moved).
+    // between them would see a frame that does not fit the window. A frame is looked at again
+    // until two looks agree (one more round trip when nothing moved).
     struct Look {
         XcbPtr<xcb_get_geometry_reply_t> outer, own;
         XcbPtr<xcb_translate_coordinates_reply_t> where;
@@ -231,7 +231,7 @@ std::optional<std::pair<Extents, DecorationWay>> X11Driver::decorationsFromParen
         return l;
     };
     std::optional<Look> look = lookAt();
-    for (int tries = 0; look && tries < 3; ++tries) {
+    for (int tries = 0; look && top != frame && tries < 3; ++tries) {
         std::optional<Look> again = lookAt();
         if (!again || again->same(*look)) break;
         look = std::move(again);
