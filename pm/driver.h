@@ -139,6 +139,10 @@ public:
     virtual void destroyWindow(HWND hwnd) = 0;
     // Decorations around a frame; zero when there is no window manager.
     virtual Extents frameExtents(HWND frame) = 0;
+    // The size of a frame's client area where the window manager keeps it at a size of its own
+    // choosing rather than the one the decorations leave of the frame (a manager's minimum, its
+    // own resize); nullopt otherwise. Told by extentsChanged when it changes.
+    virtual std::optional<Size> imposedClientSize(HWND) { return std::nullopt; }
     // For a frame: the outer rectangle, decorations included, in screen coordinates.
     // For a child: its rectangle native to its parent's native window.
     virtual void setGeometry(HWND hwnd, const Rect& rect) = 0;

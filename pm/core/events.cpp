@@ -55,7 +55,7 @@ void State::exposed(HWND hwnd) {
 void State::extentsChanged(HWND hwnd) {
     Window* frame = find(hwnd);
     if (!frame || frame->kind != WidgetKind::Frame) return;
-    layoutClient(*this, *frame);
+    fitClientToControls(*this, *frame);
 }
 
 void State::messageArrived(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) {

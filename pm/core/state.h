@@ -42,6 +42,10 @@ struct Window {
     HWND client = NULLHANDLE;
     std::vector<ACCEL> accelerators;
     // (The decorations around a frame are the display's to know: Driver::frameExtents.)
+    // How much the layer grew the frame beyond the size the program gave it, so that its
+    // client window holds its controls (see fitClientToControls).
+    LONG grownCx = 0;
+    LONG grownCy = 0;
     // Push buttons: held by the pointer, and whether the pointer is still over it
     bool tracking = false;
     bool pointerInside = false;

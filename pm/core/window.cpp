@@ -54,16 +54,24 @@ void placeNative(State& st, Window& w) {
         if (Window* c = st.find(child)) placeNative(st, *c);
 }
 
-void layoutClient(State& st, Window& frame) {
+void layoutClient(State& st, Window& frame, ClientChange change) {
     Window* client = st.find(frame.client);
     if (!client) return;
     const Extents e = st.driver().frameExtents(frame.hwnd);
-    const LONG cx = std::max<LONG>(0, frame.cx - e.left - e.right);
-    const LONG cy = std::max<LONG>(0, frame.cy - e.top - e.bottom);
+    LONG cx = std::max<LONG>(0, frame.cx - e.left - e.right);
+    LONG cy = std::max<LONG>(0, frame.cy - e.top - e.bottom);
+    if (const auto imposed = st.driver().imposedClientSize(frame.hwnd)) {  // the manager's own size
+        cx = imposed->cx;
+        cy = imposed->cy;
+    }
     const bool resized = cx != client->cx || cy != client->cy;
-    if (!resized && client->x == e.left && client->y == e.bottom) return;  // already in place
+    // Against the top-left corner of the frame's native window (its bottom is e.bottom above
+    // the frame's unless the manager keeps the client area at a size of its own).
+    const LONG y = frame.cy - e.top - cy;
+    if (!resized && client->x == e.left && client->y == y) return;  // already in place
+    if (resized && change == ClientChange::ByDisplay) keepControlsCentred(st, *client, cx, cy);
     client->x = e.left;
-    client->y = e.bottom;
+    client->y = y;
     client->cx = cx;
     client->cy = cy;
     placeNative(st, *client);
@@ -149,6 +157,9 @@ HWND createWindow(State& st, const NewWindow& spec) {
         WinDestroyWindow(hwnd);
         return NULLHANDLE;
     }
+    // A control larger than what the decorations left of its frame's client area makes the frame grow.
+    if (const Window* made = st.find(hwnd))
+        if (Window* frame = frameOfClientChild(st, *made)) fitClientToControls(st, *frame);
     return hwnd;
 }
 
@@ -216,6 +227,7 @@ BOOL EXPENTRY WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy,
         if (fl & SWP_SIZE) {
             w->cx = std::max<LONG>(0, cx);
             w->cy = std::max<LONG>(0, cy);
+            w->grownCx = w->grownCy = 0;  // the program's size, until its controls need more
         }
         if (w->kind == WidgetKind::Frame) {
             // The client is placed once, by its frame's layout, not once more on the way.
@@ -229,6 +241,7 @@ BOOL EXPENTRY WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy,
         if (resized) {
             invalidate(*w);
             if (w->kind != WidgetKind::Frame) WinSendMsg(hwnd, WM_SIZE, MPVOID, MPFROM2SHORT(w->cx, w->cy));
+            if (Window* frame = frameOfClientChild(*st, *w)) fitClientToControls(*st, *frame);
         }
     }
     if ((fl & SWP_SHOW) && !w->visible) {
@@ -236,7 +249,7 @@ BOOL EXPENTRY WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy,
         st->driver().show(hwnd, true);
         // Some managers tell their decorations only once the frame is shown: the client area
         // the program reads next is the one the user sees.
-        if (w->kind == WidgetKind::Frame) layoutClient(*st, *w);
+        if (w->kind == WidgetKind::Frame) fitClientToControls(*st, *w);
     }
     if ((fl & SWP_HIDE) && w->visible) {
         w->visible = false;

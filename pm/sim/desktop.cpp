@@ -240,6 +240,13 @@ void Desktop::addEntryAt(uint64_t time, std::string title, bool hidden) {
     at(time, [title = std::move(title), hidden](Desktop& d) { d.lateEntries_.push_back(d.addEntry(title, hidden)); });
 }
 
+void Desktop::decorationsChangeAt(uint64_t time, Extents decorations) {
+    at(time, [decorations](Desktop& d) {
+        d.frameDecorations = decorations;
+        if (HWND frame = d.frameForInput(); frame && d.sink_) d.sink_->extentsChanged(frame);
+    });
+}
+
 void Desktop::loseDisplayAt(uint64_t time) {
     at(time, [](Desktop& d) { d.lost_ = true; });
 }

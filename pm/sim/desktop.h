@@ -104,6 +104,9 @@ public:
     void postAt(uint64_t time, ULONG windowId, ULONG msg, ULONG mp1, ULONG mp2);  // from another program
     void closeAt(uint64_t time);                                                  // the close request
     void addEntryAt(uint64_t time, std::string title, bool hidden = false);
+    // The manager changes the decorations every frame gets, and tells the program so (late
+    // extents, a manager that restarts with another theme).
+    void decorationsChangeAt(uint64_t time, Extents decorations);
     void loseDisplayAt(uint64_t time);
     // What another program does at once when the program posts to one of its windows (the
     // PostedAway event): input scheduled there for the present moment reaches the program

@@ -219,7 +219,7 @@ void X11Driver::forget(HWND hwnd) {
     }
     for (HWND child : children) forget(child);
     windows_.erase(hwnd);
-    extents_.erase(hwnd);
+    decorations_.erase(hwnd);
 }
 
 void X11Driver::destroyWindow(HWND hwnd) {
@@ -235,8 +235,8 @@ void X11Driver::destroyWindow(HWND hwnd) {
 }
 
 Extents X11Driver::frameExtents(HWND frame) {
-    auto it = extents_.find(frame);
-    return it == extents_.end() ? Extents{} : it->second;
+    auto it = decorations_.find(frame);
+    return it == decorations_.end() ? Extents{} : it->second.extents;
 }
 
 void X11Driver::resize(NativeWindow& window, int width, int height) {

@@ -5,6 +5,7 @@
 #include "pm/x11/a11y/accessible_source.h"
 #include "pm/x11/atoms.h"
 #include "pm/x11/cairo_ptr.h"
+#include "pm/x11/decorations.h"
 #include "pm/x11/event_inbox.h"
 #include "pm/x11/keyboard.h"
 #include "pm/x11/switch_entry_cache.h"
@@ -39,6 +40,7 @@ public:
     HWND createWindow(const WindowSpec& spec) override;
     void destroyWindow(HWND hwnd) override;
     Extents frameExtents(HWND frame) override;
+    std::optional<Size> imposedClientSize(HWND frame) override;
     void setGeometry(HWND hwnd, const Rect& rect) override;
     void show(HWND hwnd, bool visible) override;
     void activate(HWND frame) override;
@@ -74,6 +76,22 @@ private:
         Rect outer;                        // where the program placed it, decorations included
         std::vector<uint32_t> icon;        // _NET_WM_ICON, kept until the frame exists
         Rect asked;                        // the X window's rectangle last asked of the server
+        std::vector<Size> earlierSizes;    // sizes asked before that one, newest last (a few)
+        int askedAgain = 0;                // times `asked` was asked again after a stale answer
+        bool answered = false;             // the X window had the size last asked, since it was asked
+        std::optional<Size> imposed;       // a size of the manager's own choosing it keeps the X window at
+    };
+
+    // A frame's decorations, how they were learned, and what measuring them needs.
+    struct Decorations {
+        Extents extents;                  // what the X window is sized by
+        DecorationWay way = DecorationWay::NoManager;
+        int ownBorder = 0;                // the X border the manager gave the window
+        bool toldEmpty = false;           // the manager told empty decorations so far
+        xcb_window_t managerFrame = XCB_WINDOW_NONE;  // the frame the samples are of
+        int remeasuredChanges = 0;        // changes measured as the window's geometry changed, in that frame
+        std::optional<FrameSample> sample;        // the frame last measured
+        std::optional<FrameSample> sampleBefore;  // the frame measured before the window's size last changed
     };
 
     X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string displayName, const xcb_visualtype_t* visual,
@@ -100,10 +118,17 @@ private:
     // Learns the decorations as they stand once the manager has mapped the frame, within a
     // bound: some managers tell them only then, some change what they told before.
     void awaitDecorations(HWND frame);
-    // Decorations from the frame a manager that tells none reparented the window into.
-    std::optional<Extents> decorationsFromParent(HWND frame);
+    // Decorations from the frame a manager that tells none reparented the window into (or from
+    // the window's own border when it stands on the root), and the way they were learned.
+    std::optional<std::pair<Extents, DecorationWay>> decorationsFromParent(HWND frame);
+    // _NET_FRAME_EXTENTS with the window's own border, and the way it was learned, or nullopt
+    // when the manager set none.
+    std::optional<std::pair<Extents, DecorationWay>> toldDecorations(HWND frame, bool beforeMapping);
     // Records new decorations; keeps the outer frame where the program placed it. True when they changed.
-    bool setDecorations(HWND frame, const Extents& extents);
+    bool setDecorations(HWND frame, const Extents& extents, DecorationWay way);
+    // Waits up to `timeoutMs` for the manager to answer the X window's last asked size.
+    bool waitForSize(HWND frame, int timeoutMs);
+    void onConfigured(const xcb_configure_notify_event_t& event, EventSink& sink);
     // Sizes and moves the X window so that, with its decorations, it covers the frame's outer rectangle.
     void placeFrame(HWND frame, NativeWindow& window);
     // Waits up to `timeoutMs` for the manager to set the frame's _NET_FRAME_EXTENTS; false if it did not.
@@ -139,7 +164,7 @@ private:
     bool labelFontTried_ = false;
     std::unordered_map<HWND, NativeWindow> windows_;
     uint64_t nextOrder_ = 0;
-    std::unordered_map<HWND, Extents> extents_;  // the one record of every frame's decorations
+    std::unordered_map<HWND, Decorations> decorations_;  // the one record of every frame's decorations
     bool lossReported_ = false;
     std::unique_ptr<a11y::Bridge> accessibility_;  // started once the driver is whole
 };

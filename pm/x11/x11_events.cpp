@@ -130,6 +130,9 @@ void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
         onFocusChanged(reinterpret_cast<const xcb_focus_in_event_t&>(event),
                        (event.response_type & 0x7F) == XCB_FOCUS_IN);
         break;
+    case XCB_CONFIGURE_NOTIFY:
+        onConfigured(reinterpret_cast<const xcb_configure_notify_event_t&>(event), sink);
+        break;
     default:
         break;
     }

@@ -4,8 +4,10 @@
 // Managers tell their decorations in different ways and at different times: some answer
 // _NET_REQUEST_FRAME_EXTENTS before the window is mapped (openbox, xfwm4, mutter), some set
 // _NET_FRAME_EXTENTS only once they have it (kwin, fvwm, fluxbox, awesome), and some say
-// nothing (twm, i3): their decorations are the frame they reparent the window into. Whenever they become known or change, the X window is sized
-// and moved so that, decorations included, the frame covers the rectangle the program asked for.
+// nothing (twm, i3): their decorations are the frame they reparent the window into, where that
+// frame hugs the window, or the X border they give it (cwm). Each way is named in decorations.h.
+// Whenever they become known or change, the X window is sized and moved so that, decorations
+// included, the frame covers the rectangle the program asked for.
 #include "pm/x11/x11_driver.h"
 
 #include "pm/x11/diagnostics.h"
@@ -23,6 +25,11 @@ namespace {
 // the program's window.
 constexpr int kFrameExtentsWaitMs = 250;
 constexpr int kDecorationsAfterMapWaitMs = 500;
+// Sizes asked before the last that a late answer is recognised by, and how often a size left
+// at one of them is asked again: enough for a manager's late answer, never a fight with it.
+constexpr size_t kEarlierSizesKept = 4;
+constexpr int kAskAgainAtMost = 3;
+constexpr int kRemeasuredChangesAtMost = 8;
 
 bool isPropertyChange(const xcb_generic_event_t& e, xcb_window_t window, xcb_atom_t atom) {
     if ((e.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
@@ -63,7 +70,7 @@ bool X11Driver::realise(HWND frame) {
     if (ewmh && lists(supported.get(), atoms_._NET_REQUEST_FRAME_EXTENTS)) {
         requestFrameExtents(c, atoms_, screen_->root, frame);
         waitForExtents(frame, kFrameExtentsWaitMs);
-        if (auto extents = readFrameExtents(c, atoms_, frame)) setDecorations(frame, *extents);
+        if (auto told = toldDecorations(frame, true)) setDecorations(frame, told->first, told->second);
     }
 
     // The windows made inside the frame while it waited, parents before their children.
@@ -85,26 +92,70 @@ void X11Driver::awaitDecorations(HWND frame) {
     auto look = manager_.request(c, atoms_, screen_->root);
     const bool ewmh = manager_.collect(c, atoms_, look);
     if (!managerRedirects(
-            reply<xcb_get_window_attributes_reply_t>(c, rootCookie, xcb_get_window_attributes_reply).get()))
-        return;  // nobody decorates the window
+            reply<xcb_get_window_attributes_reply_t>(c, rootCookie, xcb_get_window_attributes_reply).get())) {
+        setDecorations(frame, Extents{}, DecorationWay::NoManager);  // nobody decorates the window
+        return;
+    }
     // A manager maps the window once it has taken it in, with its decorations settled: some
     // (awesome, kwin) change the decorations they told before mapping as they do.
     waitFor([&](const xcb_generic_event_t& e) { return isMapped(e, frame); }, kDecorationsAfterMapWaitMs);
     if (!findFrame(frame)) return;
-    std::optional<Extents> extents;
+    // The X border it may have given the window meanwhile counts as decoration too.
+    if (auto own = reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, frame), xcb_get_geometry_reply))
+        decorations_[frame].ownBorder = own->border_width;
+    std::optional<std::pair<Extents, DecorationWay>> learned;
     if (ewmh) {
-        extents = readFrameExtents(c, atoms_, frame);
+        learned = toldDecorations(frame, false);
         // Told none yet, or none at all: some managers (awesome) set empty decorations as they
         // map the window and the real ones a moment later.
         const uint64_t deadline = now() + kFrameExtentsWaitMs;
-        while ((!extents || *extents == Extents{}) && now() < deadline) {
+        while ((!learned || decorations_[frame].toldEmpty) && now() < deadline) {
             if (!waitForExtents(frame, static_cast<int>(deadline - now()))) break;
-            if (auto later = readFrameExtents(c, atoms_, frame)) extents = later;
+            if (auto later = toldDecorations(frame, false)) learned = later;
+            if (learned && learned->second == DecorationWay::ToldEmptyThenReal) break;
         }
     }
-    // A manager that tells nothing (twm, i3) still shows its frame.
-    if (!extents) extents = decorationsFromParent(frame);
-    if (extents) setDecorations(frame, *extents);
+    // A manager that tells nothing (twm, i3) still shows its frame, or a border.
+    if (!learned) learned = decorationsFromParent(frame);
+    if (!learned) return;
+    setDecorations(frame, learned->first, learned->second);
+    // Whether a frame hugs the window shows only once the window's size changed inside it:
+    // measured again once the manager has given the window the size just asked, the client
+    // area the program reads next is already the one it keeps.
+    if (learned->second == DecorationWay::MeasuredFromFrame && waitForSize(frame, kFrameExtentsWaitMs))
+        if (auto again = decorationsFromParent(frame)) setDecorations(frame, again->first, again->second);
+    // A manager still taking the window in may drop the size asked meanwhile, or undo it, and
+    // never say so: the window left at a size asked earlier, once the manager had a moment to
+    // answer, is asked for it again.
+    Size seen;
+    auto earlierSize = [&] {
+        const NativeWindow* f = findFrame(frame);
+        auto g = reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, frame), xcb_get_geometry_reply);
+        if (!f || !g) return false;
+        seen = {g->width, g->height};
+        return (g->width != dimension(f->asked.cx) || g->height != dimension(f->asked.cy)) &&
+               std::ranges::any_of(f->earlierSizes, [&](const Size& size) {
+                   return dimension(size.cx) == g->width && dimension(size.cy) == g->height;
+               });
+    };
+    const auto configured = [&](const xcb_generic_event_t& e) {
+        return (e.response_type & 0x7F) == XCB_CONFIGURE_NOTIFY &&
+               reinterpret_cast<const xcb_configure_notify_event_t&>(e).window == frame;
+    };
+    if (!earlierSize()) return;
+    // The event that answers is kept for onConfigured, which learns the border from it.
+    if (EventPtr answer = waitFor(configured, kFrameExtentsWaitMs)) inbox_.hold(std::move(answer));
+    if (NativeWindow* f = findFrame(frame); f && f->askedAgain == 0 && earlierSize()) {
+        ++f->askedAgain;
+        debugLine("window 0x%08x left at an earlier size %dx%d by the manager: asked again for %dx%d", frame, seen.cx,
+                  seen.cy, f->asked.cx, f->asked.cy);
+        placeFrame(frame, *f);
+    }
+}
+
+std::optional<Size> X11Driver::imposedClientSize(HWND frame) {
+    const NativeWindow* f = findFrame(frame);
+    return f ? f->imposed : std::nullopt;
 }
 
 bool X11Driver::waitForExtents(HWND frame, int timeoutMs) {
@@ -112,7 +163,40 @@ bool X11Driver::waitForExtents(HWND frame, int timeoutMs) {
                    timeoutMs) != nullptr;
 }
 
-std::optional<Extents> X11Driver::decorationsFromParent(HWND frame) {
+bool X11Driver::waitForSize(HWND frame, int timeoutMs) {
+    const NativeWindow* f = findFrame(frame);
+    if (!f) return false;
+    const Rect asked = f->asked;
+    EventPtr answer = waitFor(
+        [&](const xcb_generic_event_t& e) {
+            if ((e.response_type & 0x7F) != XCB_CONFIGURE_NOTIFY) return false;
+            const auto& n = reinterpret_cast<const xcb_configure_notify_event_t&>(e);
+            return n.window == frame && n.width == dimension(asked.cx) && n.height == dimension(asked.cy);
+        },
+        timeoutMs);
+    if (!answer) return false;
+    if (NativeWindow* answered = findFrame(frame)) answered->answered = true;
+    decorations_[frame].ownBorder = reinterpret_cast<const xcb_configure_notify_event_t&>(*answer).border_width;
+    return true;
+}
+
+std::optional<std::pair<Extents, DecorationWay>> X11Driver::toldDecorations(HWND frame, bool beforeMapping) {
+    const auto told = readFrameExtents(connection_.get(), atoms_, frame);
+    if (!told) return std::nullopt;
+    Decorations& d = decorations_[frame];
+    const Extents extents = withOwnBorder(*told, d.ownBorder);
+    if (*told == Extents{}) {
+        d.toldEmpty = true;
+        return std::pair{extents, beforeMapping ? DecorationWay::ToldBeforeMapping : DecorationWay::ToldAfterMapping};
+    }
+    if (beforeMapping) return std::pair{extents, DecorationWay::ToldBeforeMapping};
+    if (d.toldEmpty) return std::pair{extents, DecorationWay::ToldEmptyThenReal};
+    // The same as told before mapping: still that way.
+    if (d.way == DecorationWay::ToldBeforeMapping && d.extents == extents) return std::pair{extents, d.way};
+    return std::pair{extents, DecorationWay::ToldAfterMapping};
+}
+
+std::optional<std::pair<Extents, DecorationWay>> X11Driver::decorationsFromParent(HWND frame) {
     xcb_connection_t* c = connection_.get();
     if (!findFrame(frame)) return std::nullopt;
     // The top-level window that stands on the root for the frame: the manager's, or the frame itself.
@@ -123,39 +207,87 @@ std::optional<Extents> X11Driver::decorationsFromParent(HWND frame) {
         if (tree->parent == screen_->root || tree->parent == XCB_WINDOW_NONE) break;
         top = tree->parent;
     }
-    if (top == frame) return Extents{};
-    const auto geometryCookie = xcb_get_geometry(c, top);
-    const auto ownCookie = xcb_get_geometry(c, frame);
-    const auto whereCookie = xcb_translate_coordinates(c, frame, screen_->root, 0, 0);
-    auto outer = reply<xcb_get_geometry_reply_t>(c, geometryCookie, xcb_get_geometry_reply);
-    auto own = reply<xcb_get_geometry_reply_t>(c, ownCookie, xcb_get_geometry_reply);
-    auto where = reply<xcb_translate_coordinates_reply_t>(c, whereCookie, xcb_translate_coordinates_reply);
-    if (!outer || !own || !where) return std::nullopt;
+    // A manager resizes its frame and the window inside it in two requests: a look that fell
+    // between them would see a frame that does not fit the window. A frame is looked at again
+    // until two looks agree (one more round trip when nothing moved).
+    struct Look {
+        XcbPtr<xcb_get_geometry_reply_t> outer, own;
+        XcbPtr<xcb_translate_coordinates_reply_t> where;
+        bool same(const Look& o) const {
+            return outer->x == o.outer->x && outer->y == o.outer->y && outer->width == o.outer->width &&
+                   outer->height == o.outer->height && own->width == o.own->width && own->height == o.own->height &&
+                   own->border_width == o.own->border_width && where->dst_x == o.where->dst_x &&
+                   where->dst_y == o.where->dst_y;
+        }
+    };
+    auto lookAt = [&]() -> std::optional<Look> {
+        const auto geometryCookie = xcb_get_geometry(c, top);
+        const auto ownCookie = xcb_get_geometry(c, frame);
+        const auto whereCookie = xcb_translate_coordinates(c, frame, screen_->root, 0, 0);
+        Look l{reply<xcb_get_geometry_reply_t>(c, geometryCookie, xcb_get_geometry_reply),
+               reply<xcb_get_geometry_reply_t>(c, ownCookie, xcb_get_geometry_reply),
+               reply<xcb_translate_coordinates_reply_t>(c, whereCookie, xcb_translate_coordinates_reply)};
+        if (!l.outer || !l.own || !l.where) return std::nullopt;
+        return l;
+    };
+    std::optional<Look> look = lookAt();
+    for (int tries = 0; look && top != frame && tries < 3; ++tries) {
+        std::optional<Look> again = lookAt();
+        if (!again || again->same(*look)) break;
+        look = std::move(again);
+    }
+    if (!look) return std::nullopt;
+    const auto& outer = look->outer;
+    const auto& own = look->own;
+    const auto& where = look->where;
+    Decorations& d = decorations_[frame];
+    d.ownBorder = own->border_width;
+    // No frame: what stands around the window is the border the manager may have given it.
+    if (top == frame) return std::pair{withOwnBorder({}, d.ownBorder), DecorationWay::OwnBorderOnly};
     // A frame drawn with an alpha channel (weston's) holds a shadow around what the user sees
     // as decorations: its size tells nothing of them, and the window keeps its whole size.
-    if (outer->depth == 32) return Extents{};
-    const int outerRight = outer->x + outer->width + 2 * outer->border_width;
-    const int outerBottom = outer->y + outer->height + 2 * outer->border_width;
-    auto sane = [](int v) { return std::clamp(v, 0, 1000); };
-    return Extents{sane(where->dst_x - outer->x), sane(outerRight - (where->dst_x + own->width)),
-                   sane(where->dst_y - outer->y), sane(outerBottom - (where->dst_y + own->height))};
+    if (outer->depth == 32) return std::pair{Extents{}, DecorationWay::FrameWithAlpha};
+    const FrameSample sample{
+        {outer->x, outer->y, outer->width + 2 * outer->border_width, outer->height + 2 * outer->border_width},
+        {where->dst_x, where->dst_y, own->width, own->height}};
+    if (d.managerFrame != top) {  // another frame: what the last one did tells nothing of it
+        d.managerFrame = top;
+        d.remeasuredChanges = 0;
+        d.sample.reset();
+        d.sampleBefore.reset();
+    }
+    if (d.sample && (d.sample->window.cx != sample.window.cx || d.sample->window.cy != sample.window.cy))
+        d.sampleBefore = d.sample;
+    d.sample = sample;
+    const Slack slack = d.sampleBefore ? slackBetween(*d.sampleBefore, sample) : Slack{};
+    return std::pair{decorationsOf(sample, slack), DecorationWay::MeasuredFromFrame};
 }
 
-bool X11Driver::setDecorations(HWND frame, const Extents& extents) {
+bool X11Driver::setDecorations(HWND frame, const Extents& extents, DecorationWay way) {
     NativeWindow* f = findFrame(frame);
     if (!f) return false;
-    auto [it, added] = extents_.try_emplace(frame, extents);
-    if (!added && it->second == extents) return false;
-    it->second = extents;
-    debugLine("decorations of window 0x%08x: left %d, right %d, top %d, bottom %d", frame, extents.left, extents.right,
-              extents.top, extents.bottom);
-    if (f->created) placeFrame(frame, *f);
-    return true;
+    auto [it, added] = decorations_.try_emplace(frame);
+    Decorations& d = it->second;
+    if (!added && d.extents == extents && d.way == way) return false;
+    const bool changed = added || d.extents != extents;
+    d.extents = extents;
+    d.way = way;
+    debugLine("decorations of window 0x%08x: left %d, right %d, top %d, bottom %d (%s)", frame, extents.left,
+              extents.right, extents.top, extents.bottom, nameOf(way));
+    if (changed && f->created) placeFrame(frame, *f);
+    return changed;
 }
 
 void X11Driver::placeFrame(HWND frame, NativeWindow& window) {
     xcb_connection_t* c = connection_.get();
     const Rect inner = innerOf(window.outer, frameExtents(frame));
+    if (inner.cx != window.asked.cx || inner.cy != window.asked.cy) {
+        // A manager still taking the window in may answer one of these late (see onConfigured).
+        window.earlierSizes.push_back({window.asked.cx, window.asked.cy});
+        if (window.earlierSizes.size() > kEarlierSizesKept) window.earlierSizes.erase(window.earlierSizes.begin());
+        window.askedAgain = 0;
+    }
+    window.answered = false;
     // The size hints first: a manager refuses a size outside the minimum and maximum it knows.
     setFixedGeometryHints(c, frame, inner);
     resize(window, inner.cx, inner.cy);
@@ -178,19 +310,94 @@ void X11Driver::onPropertyChanged(const xcb_property_notify_event_t& event, Even
     if (event.atom != atoms_._NET_FRAME_EXTENTS) return;
     const NativeWindow* f = findFrame(event.window);
     if (!f || !f->created) return;
-    const Extents extents = readFrameExtents(connection_.get(), atoms_, event.window).value_or(Extents{});
-    if (setDecorations(event.window, extents)) sink.extentsChanged(event.window);
+    // Told at any time, however late: followed. A manager that takes them back tells none.
+    const auto told = toldDecorations(event.window, false)
+                          .value_or(std::pair{withOwnBorder({}, decorations_[event.window].ownBorder),
+                                              DecorationWay::ToldAfterMapping});
+    if (setDecorations(event.window, told.first, told.second)) sink.extentsChanged(event.window);
 }
 
 void X11Driver::onReparented(const xcb_reparent_notify_event_t& event, EventSink& sink) {
     const NativeWindow* f = findFrame(event.window);
     if (!f || !f->created || event.event != event.window) return;
-    std::optional<Extents> extents;
+    std::optional<std::pair<Extents, DecorationWay>> learned;
     if (event.parent == screen_->root)
-        extents = Extents{};  // the manager let go of it (it ended): no decorations any more
+        learned = std::pair{Extents{}, DecorationWay::NoManager};  // the manager let go of it (it ended)
     else if (!readFrameExtents(connection_.get(), atoms_, event.window))
-        extents = decorationsFromParent(event.window);  // one that publishes them tells them as a property
-    if (extents && setDecorations(event.window, *extents)) sink.extentsChanged(event.window);
+        learned = decorationsFromParent(event.window);  // one that publishes them tells them as a property
+    if (learned && setDecorations(event.window, learned->first, learned->second)) sink.extentsChanged(event.window);
+}
+
+void X11Driver::onConfigured(const xcb_configure_notify_event_t& event, EventSink& sink) {
+    NativeWindow* f = findFrame(event.window);
+    if (!f || !f->created || event.event != event.window) return;
+    xcb_connection_t* c = connection_.get();
+    const HWND frame = event.window;
+    auto keptAt = [&](std::optional<Size> imposed) {  // records the manager's own size; tells the core
+        const bool same = imposed.has_value() == f->imposed.has_value() &&
+                          (!imposed || (imposed->cx == f->imposed->cx && imposed->cy == f->imposed->cy));
+        if (same) return true;
+        f->imposed = imposed;
+        if (imposed) {
+            resize(*f, imposed->cx, imposed->cy);
+            debugLine("window 0x%08x kept at %dx%d by the manager", frame, imposed->cx, imposed->cy);
+        }
+        sink.extentsChanged(frame);
+        return (f = findFrame(frame)) != nullptr;
+    };
+    if (event.width == dimension(f->asked.cx) && event.height == dimension(f->asked.cy)) {
+        f->answered = true;
+        if (!keptAt(std::nullopt)) return;
+    } else {
+        // What the server shows now: the event may be older than the last request.
+        auto geometry = reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, frame), xcb_get_geometry_reply);
+        if (!(f = findFrame(frame)) || !geometry) return;
+        const Size now{geometry->width, geometry->height};
+        const bool atAsked = now.cx == dimension(f->asked.cx) && now.cy == dimension(f->asked.cy);
+        // A manager still taking the window in when the layer asked for its size may apply,
+        // after that request, the size it read when the window was mapped: the window is then
+        // left at a size the layer asked earlier while its decorations stand around the
+        // rectangle the program placed. Once the manager had answered the last request, an
+        // older size the server still shows is asked again (a few times at most).
+        const bool stale = !atAsked && std::ranges::any_of(f->earlierSizes, [&](const Size& s) {
+            return dimension(s.cx) == now.cx && dimension(s.cy) == now.cy;
+        });
+        if (stale && f->answered && f->askedAgain < kAskAgainAtMost) {
+            ++f->askedAgain;
+            debugLine("window 0x%08x left at an earlier size %dx%d by the manager: asked again for %dx%d", frame,
+                      now.cx, now.cy, f->asked.cx, f->asked.cy);
+            placeFrame(frame, *f);
+            return;
+        }
+        // A size the layer never asked is the manager's own choice (a minimum of its own, its
+        // own resize): the client area is what the user sees, and the program's controls
+        // follow it.
+        if (atAsked && !keptAt(std::nullopt)) return;
+        if (!atAsked && !stale && !keptAt(now)) return;
+    }
+    // The manager's frame, or the border it gave the window, may have changed with it.
+    Decorations& d = decorations_[frame];
+    const bool borderChanged = event.border_width != d.ownBorder;
+    d.ownBorder = event.border_width;
+    std::optional<std::pair<Extents, DecorationWay>> learned;
+    switch (d.way) {
+    case DecorationWay::MeasuredFromFrame:
+    case DecorationWay::OwnBorderOnly:
+        // Each change resizes the window, which is measured again: a frame that never settles
+        // around it is followed a few times, not fought with for ever.
+        if (d.remeasuredChanges >= kRemeasuredChangesAtMost) break;
+        if ((learned = decorationsFromParent(frame)) && learned->first != d.extents) ++d.remeasuredChanges;
+        break;
+    case DecorationWay::ToldBeforeMapping:
+    case DecorationWay::ToldAfterMapping:
+    case DecorationWay::ToldEmptyThenReal:
+        if (borderChanged) learned = std::pair{withOwnBorder(d.extents, d.ownBorder), d.way};
+        break;
+    case DecorationWay::NoManager:
+    case DecorationWay::FrameWithAlpha:
+        break;
+    }
+    if (learned && setDecorations(frame, learned->first, learned->second)) sink.extentsChanged(frame);
 }
 
 }  // namespace pm::x11

@@ -155,6 +155,11 @@ const std::vector<DesktopSpec>& desktops() {
         {"jwm", "jwm"},
         {"fvwm", "fvwm"},
         {.name = "kwin_x11", .package = "kwin-x11", .minimumClientHeight = 41},
+        // Managers that tell no decorations: cwm gives the window an X border and no frame,
+        // 9wm and ctwm reparent it into a frame.
+        {"cwm", "cwm"},
+        {"9wm", "9wm"},
+        {.name = "ctwm", .package = "ctwm", .minimumClientHeight = 30},
         // Weston places windows itself, does not iconify them, and tells no decorations.
         // Its headless back end has no input devices: its seat has no keyboard.
         {.name = "weston",
@@ -376,6 +381,9 @@ void Desktop::startXvfbManager() {
     else if (name == "jwm") argv = {"jwm"};
     else if (name == "fvwm") argv = {"fvwm"};
     else if (name == "kwin_x11") argv = withSession({"kwin_x11", "--replace"});
+    else if (name == "cwm") argv = {"cwm"};
+    else if (name == "9wm") argv = {"9wm"};
+    else if (name == "ctwm") argv = {"ctwm", "-W"};
     else fail("no command to start it on Xvfb");
     auto withPlatform = env;
     withPlatform["QT_QPA_PLATFORM"] = "xcb";

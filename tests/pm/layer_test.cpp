@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -228,6 +230,56 @@ TEST_F(Layer, ClientRectIsWhatTheDecorationsLeave) {
     EXPECT_EQ(rcl.xRight, 232);
     EXPECT_EQ(rcl.yTop, 50);
     EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), 768);
+}
+
+TEST_F(Layer, ControlsStayWholeAndCentredWhereverTheDecorationsEnd) {
+    desktop.frameDecorations = pm::Extents{0, 0, 20, 0};
+    makeFrame();
+    // Centred the way a program centres a control in the client area it read (240 x 60).
+    RECTL rcl;
+    ASSERT_TRUE(WinQueryWindowRect(client, &rcl));
+    const HWND button = WinCreateWindow(client, WC_BUTTON, "~Cancel", WS_VISIBLE | BS_PUSHBUTTON,
+                                        ((rcl.xRight + 1) - 100) / 2 - 1, ((rcl.yTop + 1) - 30) / 2 - 1, 100, 30,
+                                        client, HWND_TOP, 2, nullptr, nullptr);
+    ASSERT_NE(button, NULLHANDLE);
+
+    struct Step {
+        uint64_t at;
+        pm::Extents decorations;
+        pm::Rect outer;  // native: top-left on the screen (the frame stands at the bottom-left corner)
+        LONG clientCx, clientCy;
+    };
+    const Step steps[] = {
+        {600, {4, 4, 30, 4}, {0, 688, 240, 80}, 232, 46},   // told late, after the button was laid out
+        {700, {0, 0, 51, 0}, {0, 688, 240, 81}, 240, 30},   // 51 px leave 29: the frame grows by one
+        {800, {2, 2, 90, 2}, {0, 688, 240, 122}, 236, 30},  // and by as much as it takes
+        {900, {0, 0, 20, 0}, {0, 688, 240, 80}, 240, 60},   // back to the program's size once they leave room
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.at);
+        desktop.decorationsChangeAt(step.at, step.decorations);
+        WinStartTimer(hab, client, 1, static_cast<ULONG>(step.at + 1 - desktop.now()));
+        QMSG qmsg;
+        while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0) && qmsg.msg != WM_TIMER) WinDispatchMsg(hab, &qmsg);
+        WinStopTimer(hab, client, 1);
+
+        const pm::sim::SimWindow* f = desktop.windowByHandle(frame);
+        const pm::sim::SimWindow* b = desktop.windowByHandle(button);
+        ASSERT_TRUE(f && b);
+        EXPECT_EQ(f->rect.x, step.outer.x);
+        EXPECT_EQ(f->rect.y, step.outer.y);
+        EXPECT_EQ(f->rect.cx, step.outer.cx);
+        EXPECT_EQ(f->rect.cy, step.outer.cy);
+        ASSERT_TRUE(WinQueryWindowRect(client, &rcl));
+        EXPECT_EQ(rcl.xRight, step.clientCx);
+        EXPECT_EQ(rcl.yTop, step.clientCy);
+        // Whole inside the client area, and centred in it (to the pixel a halving rounds).
+        const int left = b->rect.x, right = step.clientCx - b->rect.x - b->rect.cx;
+        const int top = b->rect.y, bottom = step.clientCy - b->rect.y - b->rect.cy;
+        EXPECT_GE(std::min({left, right, top, bottom}), 0);
+        EXPECT_LE(std::abs(left - right), 2);
+        EXPECT_LE(std::abs(top - bottom), 2);
+    }
 }
 
 TEST_F(Layer, SwitchListCopiesTitlesCutAndKeepsTheNewest) {
