@@ -63,6 +63,7 @@ struct Look {
     bool enabled = true;
     bool pressed = false;  // push button held down by the pointer
     bool isDefault = false;
+    bool focused = false;  // holds the keyboard focus: drawn with a focus indicator
     ULONG style = 0;
 };
 

@@ -40,7 +40,9 @@ void State::key(HWND hwnd, uint32_t codepoint, ULONG virtualKey, ULONG modifiers
         post(frame->hwnd, msg, MPFROMSHORT(accel->cmd), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
         return;
     }
-    post(frame->hwnd, WM_CHAR, MPFROM2SHORT(0, static_cast<USHORT>(modifiers)),
+    // Other keys go to the control that holds the focus; what it leaves goes up to the frame.
+    const HWND focus = focusOf(*this, *frame);
+    post(focus != NULLHANDLE ? focus : frame->hwnd, WM_CHAR, MPFROM2SHORT(0, static_cast<USHORT>(modifiers)),
          MPFROM2SHORT(static_cast<USHORT>(codepoint), static_cast<USHORT>(virtualKey)));
 }
 

@@ -41,6 +41,7 @@ struct Window {
     ULONG frameFlags = 0;
     HWND client = NULLHANDLE;
     std::vector<ACCEL> accelerators;
+    HWND focus = NULLHANDLE;  // the control Tab last gave the keyboard focus (see focusOf)
     // (The decorations around a frame are the display's to know: Driver::frameExtents.)
     // Push buttons: held by the pointer, and whether the pointer is still over it
     bool tracking = false;

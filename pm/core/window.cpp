@@ -81,13 +81,14 @@ Window* frameOf(State& st, HWND hwnd) {
     return w && w->kind == WidgetKind::Frame ? w : nullptr;
 }
 
-Look lookOf(const Window& w) {
+Look lookOf(State& st, const Window& w) {
     Look look;
     look.kind = w.kind;
     look.text = w.text;
     look.enabled = w.enabled;
     look.pressed = w.tracking && w.pointerInside;
     look.isDefault = (w.kind == WidgetKind::PushButton) && (w.style & BS_DEFAULT);
+    look.focused = (w.kind == WidgetKind::PushButton) && hasFocus(st, w.hwnd);
     look.style = w.style;
     return look;
 }
@@ -275,6 +276,9 @@ BOOL EXPENTRY WinEnableWindow(HWND hwnd, BOOL fEnable) {
         if (enable) w->style &= ~WS_DISABLED; else w->style |= WS_DISABLED;
         st->driver().setEnabled(hwnd, enable);
         invalidate(*w);
+        // The focus may pass to or from it: the control that holds it now shows it.
+        if (Window* frame = frameOf(*st, hwnd))
+            if (Window* focus = st->find(focusOf(*st, *frame))) invalidate(*focus);
         WinSendMsg(hwnd, WM_ENABLE, MPFROMSHORT(enable), MPVOID);
     }
     return TRUE;

@@ -66,6 +66,23 @@ void bevel(cairo_t* cr, double x, double y, double w, double h, double width, ui
     fill(cr, x + w - width, y, width, h, bottomRight);
 }
 
+// The keyboard focus: a dotted rectangle inside the bevel, one pixel wide, as classic toolkits
+// draw it, in the text colour so that it shows on the face.
+void focusIndicator(cairo_t* cr, double w, double h) {
+    constexpr double inset = 4;
+    if (w <= 2 * inset + 1 || h <= 2 * inset + 1) return;
+    const double dots[] = {1.0, 1.0};
+    cairo_save(cr);
+    setColour(cr, kText);
+    cairo_set_line_width(cr, 1.0);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_dash(cr, dots, 2, 0);
+    // Through the centres of the pixels, so that each dot is one whole pixel.
+    cairo_rectangle(cr, inset + 0.5, inset + 0.5, w - 2 * inset - 1, h - 2 * inset - 1);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
 void paintPushButton(cairo_t* cr, const Look& look, int width, int height) {
     const double w = width, h = height;
     fill(cr, 0, 0, w, h, kOutline);
@@ -83,6 +100,7 @@ void paintPushButton(cairo_t* cr, const Look& look, int width, int height) {
     cairo_translate(cr, 0, shift);
     drawLabel(cr, label, x, height, look.enabled ? kText : kGreyText);
     cairo_restore(cr);
+    if (look.focused && look.enabled) focusIndicator(cr, w, h);
 }
 
 void paintStaticText(cairo_t* cr, const Look& look, int width, int height) {
