@@ -37,6 +37,7 @@ struct Window {
     bool visible = false;
     bool enabled = true;
     bool needsPaint = false;
+    Rect native;  // the rectangle the display was last given for it, in pixels
     // Frame windows
     ULONG frameFlags = 0;
     HWND client = NULLHANDLE;

@@ -32,22 +32,36 @@ void collectSubtree(State& st, HWND hwnd, std::vector<HWND>& out) {
 
 }  // namespace
 
+int pixelsPerUnit(State& st) { return std::max(1, st.driver().pixelsPerUnit()); }
+
+Size screenUnits(State& st) {
+    const Size pixels = st.driver().screenSize();
+    const int s = pixelsPerUnit(st);
+    return {pixels.cx / s, pixels.cy / s};
+}
+
 Rect nativeRect(State& st, const Window& w) {
-    // The platform counts y upwards from the bottom-left corner of the parent; the display
-    // counts it downwards from the top-left corner of the parent's native window. A frame's
-    // native window begins inside its decorations.
-    if (w.parent == NULLHANDLE) {
-        const int screenHeight = st.driver().screenSize().cy;
-        return {w.x, screenHeight - w.y - w.cy, w.cx, w.cy};
-    }
+    // The platform counts y upwards from the bottom-left corner of the parent, in units; the
+    // display counts pixels downwards from the top-left corner of the parent's native window.
+    // A frame's native window begins inside its decorations.
+    const int s = pixelsPerUnit(st);
+    if (w.parent == NULLHANDLE) return {w.x * s, (screenUnits(st).cy - w.y - w.cy) * s, w.cx * s, w.cy * s};
     const Window* parent = st.find(w.parent);
-    if (!parent) return {w.x, w.y, w.cx, w.cy};
-    const Extents inset = parent->kind == WidgetKind::Frame ? st.driver().frameExtents(parent->hwnd) : Extents{};
-    return {w.x - inset.left, (parent->cy - w.y - w.cy) - inset.top, w.cx, w.cy};
+    if (!parent) return {w.x * s, w.y * s, w.cx * s, w.cy * s};
+    if (parent->kind == WidgetKind::Frame) {
+        const Extents e = st.driver().frameExtents(parent->hwnd);
+        if (parent->client == w.hwnd)
+            return {0, 0, std::max(0, parent->cx * s - e.left - e.right), std::max(0, parent->cy * s - e.top - e.bottom)};
+        return {w.x * s - e.left, (parent->cy - w.y - w.cy) * s - e.top, w.cx * s, w.cy * s};
+    }
+    // Measured from the bottom of the parent's pixels, which a client may have a few more of
+    // than its units cover.
+    return {w.x * s, nativeRect(st, *parent).cy - (w.y + w.cy) * s, w.cx * s, w.cy * s};
 }
 
 void placeNative(State& st, Window& w) {
-    st.driver().setGeometry(w.hwnd, nativeRect(st, w));
+    w.native = nativeRect(st, w);
+    st.driver().setGeometry(w.hwnd, w.native);
     // Children keep their platform position, measured from the bottom: when the height
     // changes their native position changes with it.
     for (HWND child : w.children)
@@ -57,13 +71,17 @@ void placeNative(State& st, Window& w) {
 void layoutClient(State& st, Window& frame) {
     Window* client = st.find(frame.client);
     if (!client) return;
+    // The decorations are pixels: the client has the whole units that they leave.
     const Extents e = st.driver().frameExtents(frame.hwnd);
-    const LONG cx = std::max<LONG>(0, frame.cx - e.left - e.right);
-    const LONG cy = std::max<LONG>(0, frame.cy - e.top - e.bottom);
+    const int s = pixelsPerUnit(st);
+    const LONG cx = std::max<LONG>(0, (frame.cx * s - e.left - e.right) / s);
+    const LONG cy = std::max<LONG>(0, (frame.cy * s - e.top - e.bottom) / s);
+    const LONG x = e.left / s, y = e.bottom / s;
     const bool resized = cx != client->cx || cy != client->cy;
-    if (!resized && client->x == e.left && client->y == e.bottom) return;  // already in place
-    client->x = e.left;
-    client->y = e.bottom;
+    if (!resized && client->x == x && client->y == y && client->native == nativeRect(st, *client))
+        return;  // already in place
+    client->x = x;
+    client->y = y;
     client->cx = cx;
     client->cy = cy;
     placeNative(st, *client);
@@ -134,6 +152,7 @@ HWND createWindow(State& st, const NewWindow& spec) {
     native.frameFlags = w->frameFlags;
     native.text = w->text;
     native.rect = nativeRect(st, *w);
+    w->native = native.rect;
     native.visible = w->visible;
     const HWND hwnd = st.driver().createWindow(native);
     if (hwnd == NULLHANDLE) {
@@ -220,7 +239,8 @@ BOOL EXPENTRY WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy,
         }
         if (w->kind == WidgetKind::Frame) {
             // The client is placed once, by its frame's layout, not once more on the way.
-            st->driver().setGeometry(hwnd, nativeRect(*st, *w));
+            w->native = nativeRect(*st, *w);
+            st->driver().setGeometry(hwnd, w->native);
             for (HWND child : w->children)
                 if (Window* c = st->find(child); c && child != w->client) placeNative(*st, *c);
             layoutClient(*st, *w);

@@ -38,6 +38,7 @@ public:
     }
 
     Size screenSize() override { return d_.screen; }
+    int pixelsPerUnit() override { return d_.scale; }
 
     HWND createWindow(const WindowSpec& spec) override {
         if (d_.failWindowCreation) return NULLHANDLE;

@@ -73,8 +73,10 @@ class Desktop {
 public:
     explicit Desktop(Size screen = {1024, 768});
 
-    // The screen and the decorations a frame gets: a title bar on top, a border all round.
+    // The screen and the decorations a frame gets: a title bar on top, a border all round, all
+    // in pixels; and how many pixels a unit of the program covers (the desktop's scale).
     Size screen;
+    int scale = 1;
     int titleBarHeight = 22;
     int borderWidth = 4;
     // When set, every frame gets exactly these decorations instead.

@@ -374,4 +374,51 @@ INSTANTIATE_TEST_SUITE_P(
                     Placement{768, {4, 4, 26, 4}, {0, 688, 240, 80}, {65, 9, 100, 30}, true},
                     Placement{768, {0, 0, 41, 0}, {0, 688, 240, 80}, {69, 4, 100, 30}, true})); // kwin
 
+
+// On a desktop of scale s the layer gives each of the program's units s pixels: the frame,
+// the client and the button grow by s, the client fills the decorations to the pixel, and
+// Cancel stays centred within a pixel or two.
+struct ScaledCase {
+    int scale;
+    pm::Extents decorations;  // pixels
+    pm::Rect frame;           // native pixels
+    pm::Rect client;          // native pixels, in the frame's native window
+    pm::Rect button;          // native pixels, in the client
+};
+
+class ScaledWindow : public UtilityRun, public testing::WithParamInterface<ScaledCase> {};
+
+TEST_P(ScaledWindow, UnitsBecomePixelsOfTheDesktopScale) {
+    const ScaledCase& c = GetParam();
+    desktop.scale = c.scale;
+    desktop.frameDecorations = c.decorations;
+    desktop.clickAt(100, ID_CANCEL);  // at the button's centre in pixels
+    ASSERT_EQ(runUtility(desktop), 1) << journalText(desktop);
+    const auto placedLast = [&](ULONG id) {
+        const auto placed = events(Kind::Placed);
+        const auto it = std::find_if(placed.rbegin(), placed.rend(), [&](const Event& e) { return e.a == id; });
+        return it == placed.rend() ? pm::Rect{} : it->rect;
+    };
+    EXPECT_EQ(placedLast(ID_MAINWND), c.frame);
+    EXPECT_EQ(placedLast(FID_CLIENT), c.client);
+    EXPECT_EQ(created(ID_CANCEL).rect, c.button);
+    const int left = c.button.x, right = c.client.cx - c.button.x - c.button.cx;
+    EXPECT_LE(std::abs(left - right), 2 * c.scale);
+    // The click was the button's: a command from it, not a release outside.
+    const auto posted = events(Kind::Posted);
+    EXPECT_TRUE(std::any_of(posted.begin(), posted.end(), [](const Event& e) {
+        return e.a == WM_COMMAND && e.b == ID_CANCEL && (e.c & 0xFFFF) == CMDSRC_PUSHBUTTON;
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, ScaledWindow,
+    testing::Values(ScaledCase{1, {4, 4, 26, 4}, {0, 0, 240, 80}, {0, 0, 232, 50}, {65, 11, 100, 30}},
+                    // client 236 x 65 units; the button at (67, 17) units from the bottom-left
+                    ScaledCase{2, {4, 4, 26, 4}, {0, 0, 480, 160}, {0, 0, 472, 130}, {134, 36, 200, 60}},
+                    // odd decorations: 478 x 133 pixels hold 239 x 66 units, the spare pixel at the top
+                    ScaledCase{2, {1, 1, 26, 1}, {0, 0, 480, 160}, {0, 0, 478, 133}, {138, 39, 200, 60}},
+                    ScaledCase{3, {0, 0, 0, 0}, {0, 0, 720, 240}, {0, 0, 720, 240}, {207, 78, 300, 90}}),
+    [](const testing::TestParamInfo<ScaledCase>& p) { return "scale" + std::to_string(p.param.scale) + "_" + std::to_string(p.index); });
+
 }  // namespace
