@@ -160,6 +160,7 @@ void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
         onPropertyChanged(reinterpret_cast<const xcb_property_notify_event_t&>(event), sink);
         break;
     default:
+        if (isMonitorChange(event)) onMonitorsChanged();
         break;
     }
 }
