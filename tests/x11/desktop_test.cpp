@@ -3,11 +3,13 @@
 // that leave the screen's corner on none, and monitors that change while it waits.
 #include "tests/support/utility_run.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,8 +109,52 @@ TEST_P(DesktopScale, FrameButtonAndLabelGrowByTheScale) {
     EXPECT_GE(height, 9 * s - 1);
     EXPECT_LE(height, 12 * s);
     RecordProperty("label_height", height);
+    std::filesystem::create_directories(SCREENSHOT_DIR);
+    server.saveScreenshot(std::string(SCREENSHOT_DIR) + "/scale-" + managerName(manager) + c.name + ".png",
+                          server.outerGeometry(utility.frame()));
     utility.clickCancel();
     EXPECT_EQ(utility.waitExit(), kRanNormally) << utility.said();
+}
+
+// The picture the README shows: the window at 1x beside the window at 2x, under openbox.
+TEST(DesktopScalePicture, OneBesideTwo) {
+    std::vector<std::vector<uint32_t>> shots;
+    std::vector<ScreenRect> areas;
+    for (const char* dpi : {"96", "192"}) {
+        XServer server({.windowManager = true});
+        runOn(server, std::string("sh -c 'echo \"Xft.dpi: ") + dpi + "\" | xrdb -nocpp -merge'");
+        Utility utility(server);
+        utility.waitShown();
+        const ScreenRect button = server.geometry(utility.button());
+        ASSERT_TRUE(waitUntil([&] { return labelHeight(server.pixels(button), button, button.width / 100) > 0; }, 10s));
+        const ScreenRect outer = server.outerGeometry(utility.frame());
+        areas.push_back({0, 0, outer.width, outer.height});
+        shots.push_back(server.pixels(outer));
+        utility.clickCancel();
+        EXPECT_EQ(utility.waitExit(), kRanNormally);
+    }
+    ASSERT_EQ(areas[0], (ScreenRect{0, 0, 240, 80}));
+    ASSERT_EQ(areas[1], (ScreenRect{0, 0, 480, 160}));
+    constexpr int gap = 16;
+    const int width = gap + 240 + gap + 480 + gap, height = gap + 160 + gap;
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(picture);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    int x = gap;
+    for (size_t i = 0; i < shots.size(); ++i) {
+        cairo_surface_t* shot = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(shots[i].data()), CAIRO_FORMAT_RGB24, areas[i].width, areas[i].height,
+            areas[i].width * 4);
+        cairo_set_source_surface(cr, shot, x, gap);
+        cairo_paint(cr);
+        cairo_surface_destroy(shot);
+        x += areas[i].width + gap;
+    }
+    cairo_destroy(cr);
+    std::filesystem::create_directories(SCREENSHOT_DIR);
+    EXPECT_EQ(cairo_surface_write_to_png(picture, SCREENSHOT_DIR "/vesk2-1x-beside-2x.png"), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(picture);
 }
 
 const ScaleCase kScales[] = {
