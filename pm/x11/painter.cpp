@@ -66,21 +66,23 @@ void bevel(cairo_t* cr, double x, double y, double w, double h, double width, ui
     fill(cr, x + w - width, y, width, h, bottomRight);
 }
 
-// The keyboard focus: a dotted rectangle inside the bevel, one pixel wide, as classic toolkits
-// draw it, in the text colour so that it shows on the face.
+// The keyboard focus: a dotted rectangle inside the bevel, as classic toolkits draw it, in the
+// text colour so that it shows on the face. Each dot is a whole unit square, every other unit
+// from the corners, so that it stays crisp at every scale.
 void focusIndicator(cairo_t* cr, double w, double h, double s) {
     const double inset = 4 * s;
-    if (w <= 2 * inset + s || h <= 2 * inset + s) return;
-    const double dots[] = {s, s};
-    cairo_save(cr);
+    const double right = w - inset - s, bottom = h - inset - s;  // the last dots' corners
+    if (right <= inset || bottom <= inset) return;
     setColour(cr, kText);
-    cairo_set_line_width(cr, s);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_set_dash(cr, dots, 2, 0);
-    // Through the middle of the line's pixels, so that each dot covers whole pixels.
-    cairo_rectangle(cr, inset + s / 2, inset + s / 2, w - 2 * inset - s, h - 2 * inset - s);
-    cairo_stroke(cr);
-    cairo_restore(cr);
+    for (double x = inset; x <= right; x += 2 * s) {
+        cairo_rectangle(cr, x, inset, s, s);
+        cairo_rectangle(cr, x, bottom, s, s);
+    }
+    for (double y = inset + 2 * s; y < bottom; y += 2 * s) {
+        cairo_rectangle(cr, inset, y, s, s);
+        cairo_rectangle(cr, right, y, s, s);
+    }
+    cairo_fill(cr);
 }
 
 void paintPushButton(cairo_t* cr, const Look& look, int width, int height, double s) {
