@@ -63,6 +63,7 @@ struct Look {
     bool enabled = true;
     bool pressed = false;  // push button held down by the pointer
     bool isDefault = false;
+    bool focused = false;  // holds the keyboard focus: drawn with a focus indicator
     ULONG style = 0;
 };
 
@@ -132,7 +133,12 @@ public:
     // has then written one line on stderr saying so.
     virtual bool wait(std::optional<uint64_t> deadline, EventSink& sink) = 0;
 
+    // The screen's size in pixels.
     virtual Size screenSize() = 0;
+    // How many pixels one of the program's units covers on this display, at least 1: the
+    // desktop's integer scale. Rectangles, extents and pointer positions here are in pixels;
+    // the core scales the program's units by this.
+    virtual int pixelsPerUnit() { return 1; }
 
     // A new native window; its handle is the HWND the core uses. NULLHANDLE on failure.
     virtual HWND createWindow(const WindowSpec& spec) = 0;

@@ -155,6 +155,7 @@ typedef struct _ACCELTABLE {
 /* Virtual keys usable in accelerator tables */
 #define VK_BACKSPACE 0x05
 #define VK_TAB 0x06
+#define VK_BACKTAB 0x07
 #define VK_NEWLINE 0x08
 #define VK_ESC 0x0F
 #define VK_SPACE 0x10
@@ -183,6 +184,7 @@ typedef struct _ACCELTABLE {
 #define WM_BUTTON1DOWN 0x0071
 #define WM_BUTTON1UP 0x0072
 #define WM_CHAR 0x007A
+#define BM_CLICK 0x0120
 #define WM_USER 0x1000
 
 /* WM_COMMAND sources (low SHORT of mp2) */
@@ -210,6 +212,10 @@ typedef struct _ACCELTABLE {
 /* Push-button styles */
 #define BS_PUSHBUTTON 0x0000U
 #define BS_DEFAULT 0x0400U
+
+/* Dialog item IDs */
+#define DID_OK 1
+#define DID_CANCEL 2
 
 /* Static-text styles */
 #define SS_TEXT 0x0001U

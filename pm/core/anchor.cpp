@@ -30,9 +30,9 @@ LONG EXPENTRY WinQuerySysValue(HWND, LONG iSysValue) {
     if (!st) return 0;
     switch (iSysValue) {
     case SV_CXSCREEN:
-        return st->driver().screenSize().cx;
+        return screenUnits(*st).cx;
     case SV_CYSCREEN:
-        return st->driver().screenSize().cy;
+        return screenUnits(*st).cy;
     default:
         return 0;
     }

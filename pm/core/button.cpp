@@ -1,5 +1,6 @@
 // The push button: held by the pointer it shows pressed; released over itself it
-// tells its owner with WM_COMMAND. A disabled button takes no input.
+// tells its owner with WM_COMMAND. Holding the keyboard focus, space, Return and Enter
+// press it the same way, as BM_CLICK does. A disabled button takes no input.
 #include "pm/core/window.h"
 
 namespace pm::core {
@@ -9,6 +10,18 @@ bool inside(const Window& w, MPARAM mp1) {
     const auto x = static_cast<SHORT>(SHORT1FROMMP(mp1));
     const auto y = static_cast<SHORT>(SHORT2FROMMP(mp1));
     return x >= 0 && y >= 0 && x < w.cx && y < w.cy;
+}
+
+// What a click does, whatever made it: the owner hears of it.
+void click(const Window& w) {
+    if (w.enabled) WinPostMsg(w.owner, WM_COMMAND, MPFROMSHORT(w.id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+}
+
+bool pressesButton(MPARAM mp1, MPARAM mp2) {
+    const ULONG modifiers = SHORT2FROMMP(mp1);
+    const ULONG virtualKey = SHORT2FROMMP(mp2);
+    if (modifiers & (kAlt | kControl)) return false;
+    return virtualKey == VK_SPACE || virtualKey == VK_NEWLINE || virtualKey == VK_ENTER;
 }
 
 }  // namespace
@@ -41,8 +54,15 @@ MRESULT EXPENTRY buttonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 WinPostMsg(w->owner, WM_COMMAND, MPFROMSHORT(w->id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
         }
         return MRFROMLONG(TRUE);
+    case WM_CHAR:
+        if (!pressesButton(mp1, mp2)) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        click(*w);
+        return MRFROMLONG(TRUE);
+    case BM_CLICK:
+        click(*w);
+        return nullptr;
     case WM_PAINT:
-        st->driver().paint(hwnd, lookOf(*w));
+        st->driver().paint(hwnd, lookOf(*st, *w));
         return nullptr;
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -54,7 +74,7 @@ MRESULT EXPENTRY staticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = st ? st->find(hwnd) : nullptr;
     if (!w) return nullptr;
     if (msg == WM_PAINT) {
-        st->driver().paint(hwnd, lookOf(*w));
+        st->driver().paint(hwnd, lookOf(*st, *w));
         return nullptr;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);

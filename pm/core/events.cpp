@@ -5,9 +5,13 @@
 namespace pm::core {
 namespace {
 
-// Pointer positions come native (y down from the top); messages carry them platform style.
-MPARAM pointerParam(const Window& w, int x, int y) {
-    return MPFROM2SHORT(static_cast<SHORT>(x), static_cast<SHORT>(w.cy - 1 - y));
+// Pointer positions come native, in pixels down from the top; messages carry them platform
+// style, in units up from the bottom.
+MPARAM pointerParam(State& st, const Window& w, int x, int y) {
+    const int s = pixelsPerUnit(st);
+    const int fromBottom = w.native.cy - 1 - y;
+    const auto units = [s](int pixels) { return pixels >= 0 ? pixels / s : -((-pixels + s - 1) / s); };
+    return MPFROM2SHORT(static_cast<SHORT>(units(x)), static_cast<SHORT>(units(fromBottom)));
 }
 
 }  // namespace
@@ -17,7 +21,7 @@ void State::pointerButton(HWND hwnd, int button, bool down, int x, int y) {
     if (!w || button != 1) return;
     // A disabled window takes no input; a release still ends a press it saw.
     if (down && !w->enabled) return;
-    post(hwnd, down ? WM_BUTTON1DOWN : WM_BUTTON1UP, pointerParam(*w, x, y), MPVOID);
+    post(hwnd, down ? WM_BUTTON1DOWN : WM_BUTTON1UP, pointerParam(*this, *w, x, y), MPVOID);
 }
 
 void State::pointerMotion(HWND hwnd, int x, int y) {
@@ -25,10 +29,10 @@ void State::pointerMotion(HWND hwnd, int x, int y) {
     if (!w) return;
     // Only the latest position matters: replace a move that waits still.
     if (!queue.empty() && queue.back().hwnd == hwnd && queue.back().msg == WM_MOUSEMOVE) {
-        queue.back().mp1 = pointerParam(*w, x, y);
+        queue.back().mp1 = pointerParam(*this, *w, x, y);
         return;
     }
-    post(hwnd, WM_MOUSEMOVE, pointerParam(*w, x, y), MPVOID);
+    post(hwnd, WM_MOUSEMOVE, pointerParam(*this, *w, x, y), MPVOID);
 }
 
 void State::key(HWND hwnd, uint32_t codepoint, ULONG virtualKey, ULONG modifiers) {
@@ -40,7 +44,9 @@ void State::key(HWND hwnd, uint32_t codepoint, ULONG virtualKey, ULONG modifiers
         post(frame->hwnd, msg, MPFROMSHORT(accel->cmd), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
         return;
     }
-    post(frame->hwnd, WM_CHAR, MPFROM2SHORT(0, static_cast<USHORT>(modifiers)),
+    // Other keys go to the control that holds the focus; what it leaves goes up to the frame.
+    const HWND focus = focusOf(*this, *frame);
+    post(focus != NULLHANDLE ? focus : frame->hwnd, WM_CHAR, MPFROM2SHORT(0, static_cast<USHORT>(modifiers)),
          MPFROM2SHORT(static_cast<USHORT>(codepoint), static_cast<USHORT>(virtualKey)));
 }
 

@@ -71,6 +71,8 @@ MRESULT EXPENTRY frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             break;
         }
         return nullptr;
+    case WM_CHAR:
+        return MRFROMLONG(frameKey(*st, *frame, SHORT2FROMMP(mp2), SHORT2FROMMP(mp1)));
     case WM_PAINT:
         // The display draws the decorations; the client area is the client's.
         return nullptr;

@@ -45,7 +45,7 @@ std::optional<QMSG> takePaint(State& st, HWND hwndFilter, ULONG first, ULONG las
         if (w->kind == WidgetKind::Client) {
             RECTL area{0, 0, w->cx, w->cy};
             if (WinSendMsg(hwnd, WM_ERASEBACKGROUND, MPVOID, &area) != nullptr) {
-                if (Window* still = st.find(hwnd)) st.driver().paint(hwnd, lookOf(*still));
+                if (Window* still = st.find(hwnd)) st.driver().paint(hwnd, lookOf(st, *still));
             }
         }
         return m;

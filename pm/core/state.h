@@ -37,10 +37,12 @@ struct Window {
     bool visible = false;
     bool enabled = true;
     bool needsPaint = false;
+    Rect native;  // the rectangle the display was last given for it, in pixels
     // Frame windows
     ULONG frameFlags = 0;
     HWND client = NULLHANDLE;
     std::vector<ACCEL> accelerators;
+    HWND focus = NULLHANDLE;  // the control Tab last gave the keyboard focus (see focusOf)
     // (The decorations around a frame are the display's to know: Driver::frameExtents.)
     // How much the layer grew the frame beyond the size the program gave it, so that its
     // client window holds its controls (see fitClientToControls).

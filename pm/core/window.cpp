@@ -32,22 +32,40 @@ void collectSubtree(State& st, HWND hwnd, std::vector<HWND>& out) {
 
 }  // namespace
 
+int pixelsPerUnit(State& st) { return std::max(1, st.driver().pixelsPerUnit()); }
+
+Size screenUnits(State& st) {
+    const Size pixels = st.driver().screenSize();
+    const int s = pixelsPerUnit(st);
+    return {pixels.cx / s, pixels.cy / s};
+}
+
 Rect nativeRect(State& st, const Window& w) {
-    // The platform counts y upwards from the bottom-left corner of the parent; the display
-    // counts it downwards from the top-left corner of the parent's native window. A frame's
-    // native window begins inside its decorations.
-    if (w.parent == NULLHANDLE) {
-        const int screenHeight = st.driver().screenSize().cy;
-        return {w.x, screenHeight - w.y - w.cy, w.cx, w.cy};
-    }
+    // The platform counts y upwards from the bottom-left corner of the parent, in units; the
+    // display counts pixels downwards from the top-left corner of the parent's native window.
+    // A frame's native window begins inside its decorations.
+    const int s = pixelsPerUnit(st);
+    if (w.parent == NULLHANDLE) return {w.x * s, (screenUnits(st).cy - w.y - w.cy) * s, w.cx * s, w.cy * s};
     const Window* parent = st.find(w.parent);
-    if (!parent) return {w.x, w.y, w.cx, w.cy};
-    const Extents inset = parent->kind == WidgetKind::Frame ? st.driver().frameExtents(parent->hwnd) : Extents{};
-    return {w.x - inset.left, (parent->cy - w.y - w.cy) - inset.top, w.cx, w.cy};
+    if (!parent) return {w.x * s, w.y * s, w.cx * s, w.cy * s};
+    if (parent->kind == WidgetKind::Frame) {
+        const Extents e = st.driver().frameExtents(parent->hwnd);
+        if (parent->client == w.hwnd) {
+            // The client fills what the decorations leave, to the pixel, unless the manager keeps
+            // it at a size of its own.
+            if (const auto imposed = st.driver().imposedClientSize(parent->hwnd)) return {0, 0, imposed->cx, imposed->cy};
+            return {0, 0, std::max(0, parent->cx * s - e.left - e.right), std::max(0, parent->cy * s - e.top - e.bottom)};
+        }
+        return {w.x * s - e.left, (parent->cy - w.y - w.cy) * s - e.top, w.cx * s, w.cy * s};
+    }
+    // Measured from the bottom of the parent's pixels, which a client may have a few more of
+    // than its units cover.
+    return {w.x * s, nativeRect(st, *parent).cy - (w.y + w.cy) * s, w.cx * s, w.cy * s};
 }
 
 void placeNative(State& st, Window& w) {
-    st.driver().setGeometry(w.hwnd, nativeRect(st, w));
+    w.native = nativeRect(st, w);
+    st.driver().setGeometry(w.hwnd, w.native);
     // Children keep their platform position, measured from the bottom: when the height
     // changes their native position changes with it.
     for (HWND child : w.children)
@@ -57,20 +75,21 @@ void placeNative(State& st, Window& w) {
 void layoutClient(State& st, Window& frame, ClientChange change) {
     Window* client = st.find(frame.client);
     if (!client) return;
+    // The decorations are pixels: the client has the whole units that they leave.
     const Extents e = st.driver().frameExtents(frame.hwnd);
-    LONG cx = std::max<LONG>(0, frame.cx - e.left - e.right);
-    LONG cy = std::max<LONG>(0, frame.cy - e.top - e.bottom);
-    if (const auto imposed = st.driver().imposedClientSize(frame.hwnd)) {  // the manager's own size
-        cx = imposed->cx;
-        cy = imposed->cy;
-    }
+    const int s = pixelsPerUnit(st);
+    const auto imposed = st.driver().imposedClientSize(frame.hwnd);  // the manager's own size, in pixels
+    const LONG cx = std::max<LONG>(0, (imposed ? imposed->cx : frame.cx * s - e.left - e.right) / s);
+    const LONG cy = std::max<LONG>(0, (imposed ? imposed->cy : frame.cy * s - e.top - e.bottom) / s);
+    const LONG x = e.left / s;
+    // Its bottom is e.bottom above the frame's, unless the manager keeps the client area at a
+    // size of its own: then it stands against the top-left corner of the frame's native window.
+    const LONG y = imposed ? (frame.cy * s - e.top - imposed->cy) / s : e.bottom / s;
     const bool resized = cx != client->cx || cy != client->cy;
-    // Against the top-left corner of the frame's native window (its bottom is e.bottom above
-    // the frame's unless the manager keeps the client area at a size of its own).
-    const LONG y = frame.cy - e.top - cy;
-    if (!resized && client->x == e.left && client->y == y) return;  // already in place
+    if (!resized && client->x == x && client->y == y && client->native == nativeRect(st, *client))
+        return;  // already in place
     if (resized && change == ClientChange::ByDisplay) keepControlsCentred(st, *client, cx, cy);
-    client->x = e.left;
+    client->x = x;
     client->y = y;
     client->cx = cx;
     client->cy = cy;
@@ -89,13 +108,14 @@ Window* frameOf(State& st, HWND hwnd) {
     return w && w->kind == WidgetKind::Frame ? w : nullptr;
 }
 
-Look lookOf(const Window& w) {
+Look lookOf(State& st, const Window& w) {
     Look look;
     look.kind = w.kind;
     look.text = w.text;
     look.enabled = w.enabled;
     look.pressed = w.tracking && w.pointerInside;
     look.isDefault = (w.kind == WidgetKind::PushButton) && (w.style & BS_DEFAULT);
+    look.focused = (w.kind == WidgetKind::PushButton) && hasFocus(st, w.hwnd);
     look.style = w.style;
     return look;
 }
@@ -141,6 +161,7 @@ HWND createWindow(State& st, const NewWindow& spec) {
     native.frameFlags = w->frameFlags;
     native.text = w->text;
     native.rect = nativeRect(st, *w);
+    w->native = native.rect;
     native.visible = w->visible;
     const HWND hwnd = st.driver().createWindow(native);
     if (hwnd == NULLHANDLE) {
@@ -231,7 +252,8 @@ BOOL EXPENTRY WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy,
         }
         if (w->kind == WidgetKind::Frame) {
             // The client is placed once, by its frame's layout, not once more on the way.
-            st->driver().setGeometry(hwnd, nativeRect(*st, *w));
+            w->native = nativeRect(*st, *w);
+            st->driver().setGeometry(hwnd, w->native);
             for (HWND child : w->children)
                 if (Window* c = st->find(child); c && child != w->client) placeNative(*st, *c);
             layoutClient(*st, *w);
@@ -288,6 +310,9 @@ BOOL EXPENTRY WinEnableWindow(HWND hwnd, BOOL fEnable) {
         if (enable) w->style &= ~WS_DISABLED; else w->style |= WS_DISABLED;
         st->driver().setEnabled(hwnd, enable);
         invalidate(*w);
+        // The focus may pass to or from it: the control that holds it now shows it.
+        if (Window* frame = frameOf(*st, hwnd))
+            if (Window* focus = st->find(focusOf(*st, *frame))) invalidate(*focus);
         WinSendMsg(hwnd, WM_ENABLE, MPFROMSHORT(enable), MPVOID);
     }
     return TRUE;

@@ -24,8 +24,13 @@ struct NewWindow {
 // after saying why on stderr.
 HWND createWindow(State& st, const NewWindow& spec);
 
-// The window's rectangle as the display wants it: for a frame the outer rectangle on the
-// screen, for a child its rectangle in its parent's native window.
+// Pixels per unit of the program: the display's scale.
+int pixelsPerUnit(State& st);
+// The screen in the program's units.
+Size screenUnits(State& st);
+// The window's rectangle as the display wants it, in pixels: for a frame the outer rectangle
+// on the screen, for a child its rectangle in its parent's native window. A frame's client
+// fills what the decorations leave to the pixel, whatever the scale.
 Rect nativeRect(State& st, const Window& w);
 // Moves and sizes the native window to match the window, and its children after it.
 void placeNative(State& st, Window& w);
@@ -56,6 +61,19 @@ MRESULT EXPENTRY buttonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY staticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // What a window shows, for the display to draw.
-Look lookOf(const Window& w);
+Look lookOf(State& st, const Window& w);
+
+// The control of a frame that holds the keyboard focus: the one the frame last gave it to
+// while that one can still take it, else the first push button that can (visible, enabled),
+// in creation order. NULLHANDLE when none can.
+HWND focusOf(State& st, const Window& frame);
+// Whether a control holds its frame's focus.
+bool hasFocus(State& st, HWND hwnd);
+// Moves a frame's focus to the next (or previous) control that can take it, round the end.
+void moveFocus(State& st, Window& frame, bool forward);
+// The push button Escape presses: the one with ID DID_CANCEL or labelled Cancel; NULLHANDLE if none.
+HWND cancelButtonOf(State& st, const Window& frame);
+// A key the frame itself acts on (Tab, Shift+Tab, Escape); false when it is not one.
+bool frameKey(State& st, Window& frame, ULONG virtualKey, ULONG modifiers);
 
 }  // namespace pm::core

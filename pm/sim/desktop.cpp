@@ -38,6 +38,7 @@ public:
     }
 
     Size screenSize() override { return d_.screen; }
+    int pixelsPerUnit() override { return d_.scale; }
 
     HWND createWindow(const WindowSpec& spec) override {
         if (d_.failWindowCreation) return NULLHANDLE;
@@ -218,9 +219,9 @@ void Desktop::pointerAt(uint64_t time, ULONG windowId, bool down, int x, int y) 
     at(time, [=](Desktop& d) { d.pointer(windowId, down, x, y); });
 }
 
-void Desktop::keyAt(uint64_t time, uint32_t codepoint, ULONG modifiers) {
+void Desktop::keyAt(uint64_t time, uint32_t codepoint, ULONG modifiers, ULONG virtualKey) {
     at(time, [=](Desktop& d) {
-        if (HWND frame = d.frameForInput(); frame && d.sink_) d.sink_->key(frame, codepoint, 0, modifiers);
+        if (HWND frame = d.frameForInput(); frame && d.sink_) d.sink_->key(frame, codepoint, virtualKey, modifiers);
     });
 }
 

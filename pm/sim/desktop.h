@@ -73,8 +73,10 @@ class Desktop {
 public:
     explicit Desktop(Size screen = {1024, 768});
 
-    // The screen and the decorations a frame gets: a title bar on top, a border all round.
+    // The screen and the decorations a frame gets: a title bar on top, a border all round, all
+    // in pixels; and how many pixels a unit of the program covers (the desktop's scale).
     Size screen;
+    int scale = 1;
     int titleBarHeight = 22;
     int borderWidth = 4;
     // When set, every frame gets exactly these decorations instead.
@@ -100,7 +102,8 @@ public:
     void clickAt(uint64_t time, ULONG windowId);  // press and release at the window's centre
     // One pointer button event at x, y native to the window (y down from its top).
     void pointerAt(uint64_t time, ULONG windowId, bool down, int x, int y);
-    void keyAt(uint64_t time, uint32_t codepoint, ULONG modifiers);
+    // A key: the character it produces (0 if none) and its virtual key (VK_*, 0 if none).
+    void keyAt(uint64_t time, uint32_t codepoint, ULONG modifiers, ULONG virtualKey = 0);
     void postAt(uint64_t time, ULONG windowId, ULONG msg, ULONG mp1, ULONG mp2);  // from another program
     void closeAt(uint64_t time);                                                  // the close request
     void addEntryAt(uint64_t time, std::string title, bool hidden = false);

@@ -107,6 +107,7 @@ ULONG virtualKeyOf(xkb_keysym_t keysym) {
     switch (keysym) {
     case XKB_KEY_BackSpace: return VK_BACKSPACE;
     case XKB_KEY_Tab: return VK_TAB;
+    case XKB_KEY_ISO_Left_Tab: return VK_BACKTAB;  // Shift+Tab on most layouts
     case XKB_KEY_Return: return VK_NEWLINE;
     case XKB_KEY_KP_Enter: return VK_ENTER;
     case XKB_KEY_Escape: return VK_ESC;

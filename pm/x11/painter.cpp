@@ -34,7 +34,7 @@ size_t sequenceLength(unsigned char lead) {
 }
 
 // Draws `label` with its left end at x and its baseline centred vertically in [0, height).
-void drawLabel(cairo_t* cr, const Mnemonic& label, double x, int height, uint32_t colour) {
+void drawLabel(cairo_t* cr, const Mnemonic& label, double x, int height, uint32_t colour, double s) {
     cairo_font_extents_t font;
     cairo_font_extents(cr, &font);
     const double baseline = std::round((height - (font.ascent + font.descent)) / 2.0 + font.ascent);
@@ -45,8 +45,8 @@ void drawLabel(cairo_t* cr, const Mnemonic& label, double x, int height, uint32_
     cairo_text_extents_t before, letter;
     cairo_text_extents(cr, label.shown.substr(0, label.underlineStart).c_str(), &before);
     cairo_text_extents(cr, label.shown.substr(label.underlineStart, label.underlineLength).c_str(), &letter);
-    const double underlineY = baseline + 1.5;
-    cairo_set_line_width(cr, 1.0);
+    const double underlineY = baseline + s + s / 2;
+    cairo_set_line_width(cr, s);
     cairo_move_to(cr, std::round(x + before.x_advance), underlineY);
     cairo_line_to(cr, std::round(x + before.x_advance + letter.x_advance), underlineY);
     cairo_stroke(cr);
@@ -66,28 +66,48 @@ void bevel(cairo_t* cr, double x, double y, double w, double h, double width, ui
     fill(cr, x + w - width, y, width, h, bottomRight);
 }
 
-void paintPushButton(cairo_t* cr, const Look& look, int width, int height) {
+// The keyboard focus: a dotted rectangle inside the bevel, as classic toolkits draw it, in the
+// text colour so that it shows on the face. Each dot is a whole unit square, every other unit
+// from the corners, so that it stays crisp at every scale.
+void focusIndicator(cairo_t* cr, double w, double h, double s) {
+    const double inset = 4 * s;
+    const double right = w - inset - s, bottom = h - inset - s;  // the last dots' corners
+    if (right <= inset || bottom <= inset) return;
+    setColour(cr, kText);
+    for (double x = inset; x <= right; x += 2 * s) {
+        cairo_rectangle(cr, x, inset, s, s);
+        cairo_rectangle(cr, x, bottom, s, s);
+    }
+    for (double y = inset + 2 * s; y < bottom; y += 2 * s) {
+        cairo_rectangle(cr, inset, y, s, s);
+        cairo_rectangle(cr, right, y, s, s);
+    }
+    cairo_fill(cr);
+}
+
+void paintPushButton(cairo_t* cr, const Look& look, int width, int height, double s) {
     const double w = width, h = height;
     fill(cr, 0, 0, w, h, kOutline);
-    fill(cr, 1, 1, w - 2, h - 2, kButtonFaceColour);
+    fill(cr, s, s, w - 2 * s, h - 2 * s, kButtonFaceColour);
     if (look.pressed) {
-        bevel(cr, 1, 1, w - 2, h - 2, 1, kDarkBevel, kButtonFaceColour);
+        bevel(cr, s, s, w - 2 * s, h - 2 * s, s, kDarkBevel, kButtonFaceColour);
     } else {
-        bevel(cr, 1, 1, w - 2, h - 2, 1, kLightBevel, kDarkBevel);
-        bevel(cr, 2, 2, w - 4, h - 4, 1, kButtonFaceColour, kDarkBevel);
+        bevel(cr, s, s, w - 2 * s, h - 2 * s, s, kLightBevel, kDarkBevel);
+        bevel(cr, 2 * s, 2 * s, w - 4 * s, h - 4 * s, s, kButtonFaceColour, kDarkBevel);
     }
     const Mnemonic label = parseMnemonic(look.text);
-    const double shift = look.pressed ? 1 : 0;  // a pressed face seems to sink under the pointer
+    const double shift = look.pressed ? s : 0;  // a pressed face seems to sink under the pointer
     const double x = std::round((w - labelWidth(cr, label)) / 2.0) + shift;
     cairo_save(cr);
     cairo_translate(cr, 0, shift);
-    drawLabel(cr, label, x, height, look.enabled ? kText : kGreyText);
+    drawLabel(cr, label, x, height, look.enabled ? kText : kGreyText, s);
     cairo_restore(cr);
+    if (look.focused && look.enabled) focusIndicator(cr, w, h, s);
 }
 
-void paintStaticText(cairo_t* cr, const Look& look, int width, int height) {
+void paintStaticText(cairo_t* cr, const Look& look, int width, int height, double s) {
     fill(cr, 0, 0, width, height, kWindowColour);
-    drawLabel(cr, parseMnemonic(look.text), 0, height, look.enabled ? kText : kGreyText);
+    drawLabel(cr, parseMnemonic(look.text), 0, height, look.enabled ? kText : kGreyText, s);
 }
 
 }  // namespace
@@ -111,18 +131,19 @@ Mnemonic parseMnemonic(std::string_view text) {
     return m;
 }
 
-void paintLook(cairo_t* cr, const Look& look, int width, int height, cairo_font_face_t* font) {
+void paintLook(cairo_t* cr, const Look& look, int width, int height, cairo_font_face_t* font, int scale) {
+    const double s = std::max(1, scale);
     if (font)
         cairo_set_font_face(cr, font);
     else
         cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, kFontSize);
+    cairo_set_font_size(cr, kFontSize * s);
     switch (look.kind) {
     case WidgetKind::PushButton:
-        paintPushButton(cr, look, width, height);
+        paintPushButton(cr, look, width, height, s);
         break;
     case WidgetKind::StaticText:
-        paintStaticText(cr, look, width, height);
+        paintStaticText(cr, look, width, height, s);
         break;
     case WidgetKind::Frame:
     case WidgetKind::Client:

@@ -99,11 +99,8 @@ X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string
         xcb_create_colormap(connection_.get(), XCB_COLORMAP_ALLOC_NONE, colormap_, screen_->root, visual_->visual_id);
     }
     displayOpened();
-    atoms_ = internAtoms(connection_.get());
+    readDesktop();  // the atoms, the manager, the scale and the monitors
     inbox_.open(connection_.get());
-    // The first look at a manager costs one more round trip (its check window is confirmed):
-    // taken here, while connecting, so that every switch-list query takes two at most.
-    manager_.running(connection_.get(), atoms_, screen_->root);
     accessibility_ = a11y::Bridge::start(*this);
 }
 
@@ -152,7 +149,10 @@ HWND X11Driver::createWindow(const WindowSpec& spec) {
     native.spec = spec;
     native.width = dimension(spec.rect.cx);
     native.height = dimension(spec.rect.cy);
-    if (isFrame) native.outer = spec.rect;
+    if (isFrame) {
+        native.placed = spec.rect;
+        native.outer = onRoot(spec.rect);
+    }
 
     bool made = true;
     if (isFrame && spec.visible) {
@@ -249,7 +249,8 @@ void X11Driver::setGeometry(HWND hwnd, const Rect& rect) {
     NativeWindow* w = find(hwnd);
     if (!w || !usable()) return;
     if (w->kind == WidgetKind::Frame) {
-        w->outer = rect;
+        w->placed = rect;
+        w->outer = onRoot(rect);
         if (w->created)
             placeFrame(hwnd, *w);
         else
@@ -396,7 +397,7 @@ void X11Driver::paint(HWND hwnd, const Look& look) {
     // Drawn off screen first, then copied in one go: no flicker of half-drawn controls.
     ContextPtr cr{cairo_create(w->surface.get())};
     cairo_push_group(cr.get());
-    paintLook(cr.get(), look, w->width, w->height, labelFont_.get());
+    paintLook(cr.get(), look, w->width, w->height, labelFont_.get(), scale_);
     cairo_pop_group_to_source(cr.get());
     cairo_paint(cr.get());
     cr.reset();

@@ -8,6 +8,7 @@
 #include "pm/x11/decorations.h"
 #include "pm/x11/event_inbox.h"
 #include "pm/x11/keyboard.h"
+#include "pm/x11/monitors.h"
 #include "pm/x11/switch_entry_cache.h"
 #include "pm/x11/window_manager.h"
 #include "pm/x11/xcb_ptr.h"
@@ -36,6 +37,7 @@ public:
     bool poll(EventSink& sink) override;
     bool wait(std::optional<uint64_t> deadline, EventSink& sink) override;
     Size screenSize() override;
+    int pixelsPerUnit() override { return scale_; }
 
     HWND createWindow(const WindowSpec& spec) override;
     void destroyWindow(HWND hwnd) override;
@@ -73,7 +75,8 @@ private:
         int height = 1;
         SurfacePtr surface;        // created on first paint
         // Frames only.
-        Rect outer;                        // where the program placed it, decorations included
+        Rect placed;                       // where the program placed it, from the screen origin
+        Rect outer;                        // where that is on the root, decorations included
         std::vector<uint32_t> icon;        // _NET_WM_ICON, kept until the frame exists
         Rect asked;                        // the X window's rectangle last asked of the server
         std::vector<Size> earlierSizes;    // sizes asked before that one, newest last (a few)
@@ -146,6 +149,16 @@ private:
     HWND focusedControl(HWND frame) override;
     bool frameActive(HWND frame) override;
 
+    // The desktop as the program's windows are placed on it (x11_monitors.cpp): the scale and
+    // the monitors, read while connecting in the requests that travel with the manager's look.
+    void readDesktop();
+    // Where a frame placed from the screen origin stands on the root.
+    Rect onRoot(const Rect& placed) const { return {placed.x + origin_.x, placed.y + origin_.y, placed.cx, placed.cy}; }
+    // RandR told that the screen or its monitors changed.
+    bool isMonitorChange(const xcb_generic_event_t& event) const;
+    // Reads the monitors again and moves every frame that is left on none by the same rule.
+    void onMonitorsChanged();
+
     // Declared first: destroyed last, after everything that still talks to the server.
     ConnectionPtr connection_;
     xcb_screen_t* screen_;
@@ -165,6 +178,13 @@ private:
     std::unordered_map<HWND, NativeWindow> windows_;
     uint64_t nextOrder_ = 0;
     std::unordered_map<HWND, Decorations> decorations_;  // the one record of every frame's decorations
+    int scale_ = 1;                              // pixels per unit of the program
+    std::vector<Monitor> monitors_;              // RandR 1.5 monitors; none without RandR 1.5
+    std::optional<Rect> workArea_;               // the manager's _NET_WORKAREA, where it publishes one
+    Point origin_;                               // where the platform's screen begins on the root
+    std::optional<uint8_t> randrEvents_;         // RandR's first event code, when it is there
+    xcb_atom_t workAreaAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t currentDesktopAtom_ = XCB_ATOM_NONE;
     bool lossReported_ = false;
     std::unique_ptr<a11y::Bridge> accessibility_;  // started once the driver is whole
 };

@@ -134,6 +134,7 @@ void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
         onConfigured(reinterpret_cast<const xcb_configure_notify_event_t&>(event), sink);
         break;
     default:
+        if (isMonitorChange(event)) onMonitorsChanged();
         break;
     }
 }

@@ -205,6 +205,63 @@ TEST_F(Layer, PushButtonShowsPressedWhileHeld) {
     EXPECT_EQ(pressed, (std::vector<bool>{true, false}));
 }
 
+// The keyboard focus moves among a frame's push buttons in creation order, round the end, and
+// skips a disabled one; the key that presses goes to the button that holds it.
+TEST_F(Layer, TabMovesTheFocusAmongPushButtons) {
+    makeFrame();
+    WinCreateWindow(client, WC_STATIC, "label", WS_VISIBLE, 0, 50, 100, 20, client, HWND_TOP, 70, nullptr, nullptr);
+    for (ULONG id : {71, 72, 73})
+        WinCreateWindow(client, WC_BUTTON, "b", WS_VISIBLE, 0, 0, 10, 10, client, HWND_TOP, id, nullptr, nullptr);
+    WinEnableWindow(WinWindowFromID(client, 72), FALSE);
+    std::vector<ULONG> focus;
+    const auto look = [&](pm::sim::Desktop& d) {
+        for (ULONG id : {71, 72, 73})
+            if (d.window(id)->lastPaint.focused) focus.push_back(id);
+    };
+    desktop.at(5, look);
+    desktop.keyAt(10, '\t', 0, VK_TAB);
+    desktop.at(15, look);
+    desktop.keyAt(20, '\t', 0, VK_TAB);
+    desktop.at(25, look);
+    desktop.keyAt(30, 0, pm::kShift, VK_BACKTAB);
+    desktop.at(35, look);
+    desktop.keyAt(40, ' ', 0, VK_SPACE);
+    desktop.postAt(60, FID_CLIENT, WM_QUIT, 0, 0);
+    loop();
+    EXPECT_EQ(focus, (std::vector<ULONG>{71, 73, 71, 73}));
+    EXPECT_EQ(seenIds(WM_COMMAND), (std::vector<ULONG>{73}));
+}
+
+// Escape presses the frame's cancel button, found by its ID DID_CANCEL or by its label; a frame
+// without one (an application's main window) takes Escape as nothing.
+struct EscapeCase {
+    const char* name;
+    const char* label;
+    ULONG id;
+    bool pressed;
+};
+
+class EscapeKey : public Layer, public testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(EscapeKey, PressesTheCancelButtonOnly) {
+    makeFrame();
+    WinCreateWindow(client, WC_BUTTON, "~Auto receive", WS_VISIBLE, 0, 0, 10, 10, client, HWND_TOP, 119, nullptr,
+                    nullptr);
+    WinCreateWindow(client, WC_BUTTON, GetParam().label, WS_VISIBLE, 0, 0, 10, 10, client, HWND_TOP, GetParam().id,
+                    nullptr, nullptr);
+    desktop.keyAt(10, 0x1B, 0, VK_ESC);
+    desktop.postAt(60, FID_CLIENT, WM_QUIT, 0, 0);
+    loop();
+    EXPECT_EQ(seenIds(WM_COMMAND), GetParam().pressed ? std::vector<ULONG>{GetParam().id} : std::vector<ULONG>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, EscapeKey,
+                         testing::Values(EscapeCase{"labelled_cancel", "~Cancel", 257, true},
+                                         EscapeCase{"labelled_in_capitals", "CANCEL", 9, true},
+                                         EscapeCase{"id_did_cancel", "~Stop", DID_CANCEL, true},
+                                         EscapeCase{"neither", "~Close", 9, false}),
+                         [](const testing::TestParamInfo<EscapeCase>& p) { return std::string(p.param.name); });
+
 TEST_F(Layer, DestroyingTheFrameDestroysItsChildrenAndTheirTimers) {
     makeFrame();
     const HWND button = WinCreateWindow(client, WC_BUTTON, "b", WS_VISIBLE, 0, 0, 10, 10, client, HWND_TOP, 5,

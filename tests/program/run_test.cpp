@@ -124,6 +124,20 @@ const CancelCase kCancelRoutes[] = {
     {"posted_257", [](pm::sim::Desktop& d, uint64_t t) { d.postAt(t, FID_CLIENT, WM_COMMAND, ID_CANCEL, 0); }},
     {"posted_257_high_bits", [](pm::sim::Desktop& d, uint64_t t) { d.postAt(t, FID_CLIENT, WM_COMMAND, 0xABCD0000 | ID_CANCEL, 7); }},
     {"close_request", [](pm::sim::Desktop& d, uint64_t t) { d.closeAt(t); }},
+    // The keyboard alone: Cancel holds the focus, and these keys press it.
+    {"space", [](pm::sim::Desktop& d, uint64_t t) { d.keyAt(t, ' ', 0, VK_SPACE); }},
+    {"return", [](pm::sim::Desktop& d, uint64_t t) { d.keyAt(t, '\r', 0, VK_NEWLINE); }},
+    {"keypad_enter", [](pm::sim::Desktop& d, uint64_t t) { d.keyAt(t, '\r', 0, VK_ENTER); }},
+    {"escape", [](pm::sim::Desktop& d, uint64_t t) { d.keyAt(t, 0x1B, 0, VK_ESC); }},
+    {"tab_then_space", [](pm::sim::Desktop& d, uint64_t t) {
+         d.keyAt(t - 50, '\t', 0, VK_TAB);
+         d.keyAt(t, ' ', 0, VK_SPACE);
+     }},
+    {"shift_tab_then_return", [](pm::sim::Desktop& d, uint64_t t) {
+         d.keyAt(t - 50, 0, pm::kShift, VK_BACKTAB);
+         d.keyAt(t - 40, '\t', pm::kShift, VK_TAB);
+         d.keyAt(t, '\r', 0, VK_NEWLINE);
+     }},
 };
 
 class Cancel : public UtilityRun, public testing::WithParamInterface<std::tuple<CancelCase, uint64_t>> {};
@@ -156,10 +170,52 @@ INSTANTIATE_TEST_SUITE_P(Routes, Cancel,
                                     std::to_string(std::get<1>(param.param));
                          });
 
+// A key that presses Cancel does what a click does: the button tells the client with its own
+// command, from a push button (the pointer flag says no pointer was used).
+TEST_F(UtilityRun, KeysPressTheButtonAsAClickDoes) {
+    for (const auto& [code, vk] : {std::pair<uint32_t, ULONG>{' ', VK_SPACE}, {'\r', VK_NEWLINE},
+                                   {'\r', VK_ENTER}, {0x1B, VK_ESC}}) {
+        pm::sim::Desktop d;
+        d.keyAt(100, code, 0, vk);
+        d.closeAt(3000);  // if the key did nothing
+        ASSERT_EQ(runUtility(d), 1);
+        std::vector<Event> commands;
+        for (const Event& e : d.journal(Kind::Posted))
+            if (e.a == WM_COMMAND) commands.push_back(e);
+        ASSERT_EQ(commands.size(), 1u) << "key " << vk << "\n" << journalText(d);
+        const auto made = d.journal(Kind::Created);
+        const auto client = std::find_if(made.begin(), made.end(), [](const Event& e) { return e.a == FID_CLIENT; });
+        ASSERT_NE(client, made.end());
+        EXPECT_EQ(commands[0].hwnd, client->hwnd);
+        EXPECT_EQ(commands[0].b, ULONG{ID_CANCEL});
+        EXPECT_EQ(commands[0].c & 0xFFFF, ULONG{CMDSRC_PUSHBUTTON});
+    }
+}
+
+// Shown, Cancel holds the focus and draws its indicator; Tab and Shift+Tab keep it there.
+TEST_F(UtilityRun, CancelHoldsTheFocusAndShowsIt) {
+    std::vector<bool> focused;
+    const auto look = [&](pm::sim::Desktop& d) { focused.push_back(d.window(ID_CANCEL)->lastPaint.focused); };
+    desktop.at(10, look);
+    desktop.keyAt(20, '\t', 0, VK_TAB);
+    desktop.at(30, look);
+    desktop.keyAt(40, 0, pm::kShift, VK_BACKTAB);
+    desktop.at(50, look);
+    desktop.keyAt(100, 'c', pm::kAlt);
+    ASSERT_EQ(runUtility(desktop), 1);
+    EXPECT_EQ(focused, (std::vector<bool>{true, true, true}));
+}
+
 TEST_F(UtilityRun, KeysThatAreNotTheAcceleratorsDoNotCancel) {
     desktop.keyAt(200, 'c', 0);
     desktop.keyAt(300, 'c', pm::kAlt | pm::kControl);
     desktop.keyAt(400, 'x', pm::kAlt);
+    desktop.keyAt(410, '\t', 0, VK_TAB);
+    desktop.keyAt(420, 0, pm::kShift, VK_BACKTAB);
+    desktop.keyAt(430, '\r', pm::kAlt, VK_NEWLINE);
+    desktop.keyAt(440, ' ', pm::kControl, VK_SPACE);
+    desktop.keyAt(450, 0x1B, pm::kAlt, VK_ESC);
+    desktop.keyAt(460, 'x', 0);
     desktop.postAt(600, FID_CLIENT, WM_COMMAND, ID_CANCEL << 16, 0);  // Cancel in the high half only
     desktop.postAt(700, FID_CLIENT, WM_COMMAND, IDM_AUTORECEIVE, 0);
     desktop.addEntryAt(1200, kFaxTitle);
@@ -174,6 +230,7 @@ TEST_F(UtilityRun, KeysThatAreNotTheAcceleratorsDoNotCancel) {
 struct LateClick {
     const char* name;
     bool pressedBefore;  // held since before the search (only the release comes late)
+    ULONG virtualKey = 0;  // a key that would press the button instead of the pointer
 };
 
 void PrintTo(const LateClick& click, std::ostream* os) { *os << click.name; }
@@ -186,6 +243,10 @@ TEST_P(DisabledCancel, TakesNoClick) {
     if (click.pressedBefore) desktop.pointerAt(200, ID_CANCEL, true, 50, 15);
     desktop.onPostedAway = [&click](pm::sim::Desktop& d, const Event& post) {
         if (post.a != WM_COMMAND) return;
+        if (click.virtualKey != 0) {
+            d.keyAt(d.now(), 0, 0, click.virtualKey);
+            return;
+        }
         if (!click.pressedBefore) d.pointerAt(d.now(), ID_CANCEL, true, 50, 15);
         d.pointerAt(d.now(), ID_CANCEL, false, 50, 15);
     };
@@ -197,7 +258,7 @@ TEST_P(DisabledCancel, TakesNoClick) {
         return e.kind == Kind::Disabled && e.hwnd == button;
     });
     const auto release = std::find_if(journal.begin(), journal.end(), [&](const Event& e) {
-        return e.kind == Kind::Posted && e.hwnd == button && e.a == WM_BUTTON1UP;
+        return e.kind == Kind::Posted && (click.virtualKey != 0 ? e.a == WM_CHAR : e.hwnd == button && e.a == WM_BUTTON1UP);
     });
     // The release reached the button after the search had disabled it.
     ASSERT_NE(disabled, journal.end());
@@ -214,7 +275,9 @@ TEST_P(DisabledCancel, TakesNoClick) {
 
 INSTANTIATE_TEST_SUITE_P(Clicks, DisabledCancel,
                          testing::Values(LateClick{"pressed_and_released", false},
-                                         LateClick{"released_after_a_press_before", true}),
+                                         LateClick{"released_after_a_press_before", true},
+                                         LateClick{"space", false, VK_SPACE}, LateClick{"return", false, VK_NEWLINE},
+                                         LateClick{"keypad_enter", false, VK_ENTER}, LateClick{"escape", false, VK_ESC}),
                          [](const testing::TestParamInfo<LateClick>& param) { return std::string(param.param.name); });
 
 TEST_F(UtilityRun, ButtonReleasedOutsideIsNoClick) {
@@ -310,5 +373,52 @@ INSTANTIATE_TEST_SUITE_P(
                     // in the client area the user sees, as in the first case.
                     Placement{768, {4, 4, 26, 4}, {0, 688, 240, 80}, {65, 9, 100, 30}, true},
                     Placement{768, {0, 0, 41, 0}, {0, 688, 240, 80}, {69, 4, 100, 30}, true})); // kwin
+
+
+// On a desktop of scale s the layer gives each of the program's units s pixels: the frame,
+// the client and the button grow by s, the client fills the decorations to the pixel, and
+// Cancel stays centred within a pixel or two.
+struct ScaledCase {
+    int scale;
+    pm::Extents decorations;  // pixels
+    pm::Rect frame;           // native pixels
+    pm::Rect client;          // native pixels, in the frame's native window
+    pm::Rect button;          // native pixels, in the client
+};
+
+class ScaledWindow : public UtilityRun, public testing::WithParamInterface<ScaledCase> {};
+
+TEST_P(ScaledWindow, UnitsBecomePixelsOfTheDesktopScale) {
+    const ScaledCase& c = GetParam();
+    desktop.scale = c.scale;
+    desktop.frameDecorations = c.decorations;
+    desktop.clickAt(100, ID_CANCEL);  // at the button's centre in pixels
+    ASSERT_EQ(runUtility(desktop), 1) << journalText(desktop);
+    const auto placedLast = [&](ULONG id) {
+        const auto placed = events(Kind::Placed);
+        const auto it = std::find_if(placed.rbegin(), placed.rend(), [&](const Event& e) { return e.a == id; });
+        return it == placed.rend() ? pm::Rect{} : it->rect;
+    };
+    EXPECT_EQ(placedLast(ID_MAINWND), c.frame);
+    EXPECT_EQ(placedLast(FID_CLIENT), c.client);
+    EXPECT_EQ(created(ID_CANCEL).rect, c.button);
+    const int left = c.button.x, right = c.client.cx - c.button.x - c.button.cx;
+    EXPECT_LE(std::abs(left - right), 2 * c.scale);
+    // The click was the button's: a command from it, not a release outside.
+    const auto posted = events(Kind::Posted);
+    EXPECT_TRUE(std::any_of(posted.begin(), posted.end(), [](const Event& e) {
+        return e.a == WM_COMMAND && e.b == ID_CANCEL && (e.c & 0xFFFF) == CMDSRC_PUSHBUTTON;
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, ScaledWindow,
+    testing::Values(ScaledCase{1, {4, 4, 26, 4}, {0, 0, 240, 80}, {0, 0, 232, 50}, {65, 11, 100, 30}},
+                    // client 236 x 65 units; the button at (67, 17) units from the bottom-left
+                    ScaledCase{2, {4, 4, 26, 4}, {0, 0, 480, 160}, {0, 0, 472, 130}, {134, 36, 200, 60}},
+                    // odd decorations: 478 x 133 pixels hold 239 x 66 units, the spare pixel at the top
+                    ScaledCase{2, {1, 1, 26, 1}, {0, 0, 480, 160}, {0, 0, 478, 133}, {138, 39, 200, 60}},
+                    ScaledCase{3, {0, 0, 0, 0}, {0, 0, 720, 240}, {0, 0, 720, 240}, {207, 78, 300, 90}}),
+    [](const testing::TestParamInfo<ScaledCase>& p) { return "scale" + std::to_string(p.param.scale) + "_" + std::to_string(p.index); });
 
 }  // namespace

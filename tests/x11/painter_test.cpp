@@ -64,11 +64,11 @@ pm::Look look(pm::WidgetKind kind, std::string text = "", bool enabled = true, b
 }
 
 // Paints a look on a 100 x 30 image and returns its pixels, 0xRRGGBB.
-std::vector<uint32_t> render(const pm::Look& l, int width = 100, int height = 30) {
+std::vector<uint32_t> render(const pm::Look& l, int width = 100, int height = 30, int scale = 1) {
     pm::x11::SurfacePtr surface{cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)};
     {
         pm::x11::ContextPtr cr{cairo_create(surface.get())};
-        pm::x11::paintLook(cr.get(), l, width, height);
+        pm::x11::paintLook(cr.get(), l, width, height, nullptr, scale);
     }
     cairo_surface_flush(surface.get());
     std::vector<uint32_t> pixels(static_cast<size_t>(width * height));
@@ -109,6 +109,31 @@ TEST(PainterTest, PressedAndDisabledButtonsLookDifferent) {
     const auto grey = middle(disabled);
     EXPECT_FALSE(std::ranges::any_of(grey, [](uint32_t p) { return brightness(p) < 100; })) << "label not greyed";
     EXPECT_TRUE(std::ranges::any_of(grey, [](uint32_t p) { return p != pm::x11::kButtonFaceColour; })) << "no label";
+}
+
+// The focus indicator: a dotted line 4 units inside the edge, dots and gaps one unit long and
+// one unit wide; none on a button without the focus or a disabled one.
+TEST(PainterTest, FocusedButtonShowsADottedRectangleAtAnyScale) {
+    for (int s : {1, 2, 3}) {
+        const int w = 100 * s, h = 30 * s;
+        auto focused = look(pm::WidgetKind::PushButton, "~Cancel");
+        focused.focused = true;
+        const auto pixels = render(focused, w, h, s);
+        const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * w + x)]; };
+        std::string row;  // along the top edge of the indicator, one mark per unit
+        for (int x = 4 * s; x < 16 * s; x += s) row += brightness(at(x, 4 * s)) < 100 ? '#' : '.';
+        EXPECT_EQ(row, "#.#.#.#.#.#.") << "scale " << s;
+        for (int y = 4 * s; y < 5 * s; ++y)  // the line is a whole unit wide
+            EXPECT_LT(brightness(at(4 * s, y)), 100) << "scale " << s;
+        EXPECT_GT(brightness(at(5 * s, 5 * s)), 300) << "inside the indicator, scale " << s;
+        EXPECT_LT(brightness(at(4 * s, h - 5 * s)), 100) << "left edge near the bottom, scale " << s;
+
+        EXPECT_NE(pixels, render(look(pm::WidgetKind::PushButton, "~Cancel"), w, h, s));
+        auto disabled = focused;
+        disabled.enabled = false;
+        auto unfocusedDisabled = look(pm::WidgetKind::PushButton, "~Cancel", false);
+        EXPECT_EQ(render(disabled, w, h, s), render(unfocusedDisabled, w, h, s));
+    }
 }
 
 TEST(PainterTest, ClientIsFilledWithTheWindowColour) {

@@ -53,7 +53,9 @@ TEST_P(UtilityTest, WindowIs240By80AtTheTopLeftWithItsClassAndDecorations) {
     EXPECT_EQ(utility.waitExit(), kRanNormally);
 }
 
-enum class CancelRoute { Click, AltLowerC, AltUpperC, CloseRequest };
+enum class CancelRoute {
+    Click, AltLowerC, AltUpperC, CloseRequest, Space, Return, KeypadEnter, Escape, TabThenSpace, ShiftTabThenReturn
+};
 
 class CancelTest : public ::testing::TestWithParam<std::tuple<Manager, CancelRoute>> {};
 
@@ -69,21 +71,42 @@ TEST_P(CancelTest, EndsTheWaitWithStatusOneAndTouchesNoOtherWindow) {
         server.requestClose(utility.frame());
     } else {
         ASSERT_TRUE(waitUntil([&] { return utility.hasFocus(); }, 10s)) << "the utility never got the focus";
-        server.key(route == CancelRoute::AltLowerC ? XKB_KEY_c : XKB_KEY_C, kAltKey);
+        switch (route) {
+        case CancelRoute::AltLowerC: server.key(XKB_KEY_c, kAltKey); break;
+        case CancelRoute::AltUpperC: server.key(XKB_KEY_C, kAltKey); break;
+        case CancelRoute::Space: server.key(XKB_KEY_space); break;
+        case CancelRoute::Return: server.key(XKB_KEY_Return); break;
+        case CancelRoute::KeypadEnter: server.key(XKB_KEY_KP_Enter); break;
+        case CancelRoute::Escape: server.key(XKB_KEY_Escape); break;
+        case CancelRoute::TabThenSpace:
+            server.key(XKB_KEY_Tab);
+            server.key(XKB_KEY_space);
+            break;
+        case CancelRoute::ShiftTabThenReturn:
+            server.key(XKB_KEY_Tab, kShiftKey);
+            server.key(XKB_KEY_Return);
+            break;
+        default: break;
+        }
     }
     EXPECT_EQ(utility.waitExit(), kRanNormally) << utility.said();
     EXPECT_TRUE(server.receivePosted(1, 0ms).empty());
 }
 
 std::string cancelName(const ::testing::TestParamInfo<std::tuple<Manager, CancelRoute>>& info) {
-    static const char* routes[] = {"Click", "AltLowerC", "AltUpperC", "CloseRequest"};
+    static const char* routes[] = {"Click",  "AltLowerC", "AltUpperC",   "CloseRequest",  "Space",
+                                   "Return", "KeypadEnter", "Escape", "TabThenSpace", "ShiftTabThenReturn"};
     return managerName(std::get<0>(info.param)) + routes[static_cast<int>(std::get<1>(info.param))];
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, CancelTest,
                          ::testing::Combine(::testing::Values(Manager::None, Manager::Openbox),
                                             ::testing::Values(CancelRoute::Click, CancelRoute::AltLowerC,
-                                                              CancelRoute::AltUpperC, CancelRoute::CloseRequest)),
+                                                              CancelRoute::AltUpperC, CancelRoute::CloseRequest,
+                                                              CancelRoute::Space, CancelRoute::Return,
+                                                              CancelRoute::KeypadEnter, CancelRoute::Escape,
+                                                              CancelRoute::TabThenSpace,
+                                                              CancelRoute::ShiftTabThenReturn)),
                          cancelName);
 
 TEST_P(UtilityTest, FaxWindowOfAnotherProgramGetsTheTwoMessagesInOrder) {
@@ -189,6 +212,39 @@ TEST_P(UtilityTest, ScreenshotShowsTheButtonWithItsLabel) {
     EXPECT_TRUE(std::filesystem::file_size(SCREENSHOT_DIR + name) > 0);
     cancelWithAltC(utility);
     EXPECT_EQ(utility.waitExit(), kRanNormally);
+}
+
+// The dark dots of the focus indicator along the button's row y, inside its bevel.
+int focusDots(const std::vector<uint32_t>& pixels, const ScreenRect& button, int y) {
+    int dark = 0;
+    for (int x = 6; x < button.width - 6; ++x) {
+        const uint32_t p = pixels[static_cast<size_t>(y * button.width + x)];
+        if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 150) ++dark;
+    }
+    return dark;
+}
+
+// Cancel holds the keyboard focus and shows it with a dotted rectangle inside its bevel; Tab
+// keeps the focus there, so Return then presses it.
+TEST_P(UtilityTest, CancelShowsTheFocusAndKeepsItAfterTab) {
+    Utility utility(server_);
+    utility.waitShown();
+    const ScreenRect button = server_.geometry(utility.button());
+    const int top = 4, bottom = button.height - 5;  // the indicator's rows
+    const auto dotted = [&] {
+        const auto pixels = server_.pixels(button);
+        const int across = button.width - 12;
+        return focusDots(pixels, button, top) >= across / 3 && focusDots(pixels, button, top) <= across * 2 / 3 + 1 &&
+               focusDots(pixels, button, bottom) >= across / 3;
+    };
+    EXPECT_TRUE(waitUntil(dotted, 10s)) << "no dotted focus indicator in the button";
+    ASSERT_TRUE(waitUntil([&] { return utility.hasFocus(); }, 10s)) << "the utility never got the focus";
+    server_.key(XKB_KEY_Tab);
+    server_.key(XKB_KEY_Tab, kShiftKey);
+    server_.sync();
+    EXPECT_TRUE(dotted());
+    server_.key(XKB_KEY_Return);
+    EXPECT_EQ(utility.waitExit(), kRanNormally) << utility.said();
 }
 
 TEST_P(UtilityTest, WithPmDebugItTellsTheManagerAndEachPostAndOtherwiseNothing) {

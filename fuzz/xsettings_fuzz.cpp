@@ -1,0 +1,33 @@
+// Fuzz target: the desktop's settings as another program publishes them. The input is taken
+// both as an _XSETTINGS_SETTINGS property and as the root's RESOURCE_MANAGER text. Neither
+// reader may read out of bounds; what they give must be what the format allows: integer
+// settings under names that lie inside the data, a resolution within the sane range, and a
+// scale of 1 to 8 whatever they claim.
+#include "pm/x11/desktop_scale.h"
+#include "pm/x11/xsettings.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace {
+
+[[noreturn]] void fail() { __builtin_trap(); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::span<const uint8_t> bytes(data, size);
+    const auto settings = pm::x11::parseXSettings(bytes);
+    if (settings) {
+        size_t names = 0;
+        for (const auto& [name, value] : *settings) names += name.size();
+        if (names > size) fail();  // every name was read from the data
+    }
+    const auto dpi = pm::x11::resourceDpi({reinterpret_cast<const char*>(data), size});
+    if (dpi && !(*dpi >= 24.0 && *dpi <= 2000.0)) fail();
+    const int scale = pm::x11::desktopScale(settings, dpi);
+    if (scale < 1 || scale > 8) fail();
+    return 0;
+}

@@ -1,0 +1,202 @@
+// desktop_settings_test.cpp - reading the desktop's scale and choosing the screen origin, on
+// data alone: XSETTINGS properties as managers write them (and as they must not), X
+// resources, and monitor layouts.
+#include "pm/x11/desktop_scale.h"
+#include "pm/x11/monitors.h"
+#include "pm/x11/xsettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace xtest {
+namespace {
+
+using pm::x11::IntegerSettings;
+
+// An XSETTINGS property built field by field, in either byte order.
+class SettingsBytes {
+public:
+    explicit SettingsBytes(bool bigEndian = false) : big_(bigEndian) {
+        bytes_ = {static_cast<uint8_t>(big_ ? 1 : 0), 0, 0, 0};
+        word(7);  // serial
+        word(0);  // count, set by count()
+    }
+    SettingsBytes& integer(const std::string& name, int32_t value) {
+        head(0, name);
+        word(static_cast<uint32_t>(value));
+        return count();
+    }
+    SettingsBytes& string(const std::string& name, const std::string& value) {
+        head(1, name);
+        word(static_cast<uint32_t>(value.size()));
+        bytes_.insert(bytes_.end(), value.begin(), value.end());
+        pad();
+        return count();
+    }
+    SettingsBytes& colour(const std::string& name) {
+        head(2, name);
+        bytes_.insert(bytes_.end(), 8, 0x7F);
+        return count();
+    }
+    std::vector<uint8_t> bytes() const { return bytes_; }
+    void setCount(uint32_t n) { put(8, n); }
+
+private:
+    void head(uint8_t type, const std::string& name) {
+        bytes_.push_back(type);
+        bytes_.push_back(0);
+        const auto n = static_cast<uint16_t>(name.size());
+        if (big_) bytes_.insert(bytes_.end(), {static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
+        else bytes_.insert(bytes_.end(), {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)});
+        bytes_.insert(bytes_.end(), name.begin(), name.end());
+        pad();
+        word(3);  // last changed at serial 3
+    }
+    void pad() {
+        while (bytes_.size() % 4) bytes_.push_back(0);
+    }
+    void word(uint32_t v) {
+        bytes_.resize(bytes_.size() + 4);
+        put(bytes_.size() - 4, v);
+    }
+    void put(size_t at, uint32_t v) {
+        for (size_t i = 0; i < 4; ++i) bytes_[at + i] = static_cast<uint8_t>(v >> (8 * (big_ ? 3 - i : i)));
+    }
+    SettingsBytes& count() {
+        setCount(++settings_);
+        return *this;
+    }
+    bool big_;
+    uint32_t settings_ = 0;
+    std::vector<uint8_t> bytes_;
+};
+
+TEST(XSettings, ReadsIntegersPastStringsAndColoursInEitherByteOrder) {
+    for (bool big : {false, true}) {
+        SettingsBytes b(big);
+        b.string("Net/ThemeName", "Adwaita").colour("Gtk/Colour").integer("Gdk/WindowScalingFactor", 2)
+            .integer("Xft/DPI", 196608).integer("Xft/Antialias", -1);
+        const auto settings = pm::x11::parseXSettings(b.bytes());
+        ASSERT_TRUE(settings) << (big ? "big-endian" : "little-endian");
+        EXPECT_EQ(*settings, (IntegerSettings{{"Gdk/WindowScalingFactor", 2}, {"Xft/DPI", 196608}, {"Xft/Antialias", -1}}));
+    }
+}
+
+TEST(XSettings, RefusesWhatIsNotLaidOutAsTheFormatSays) {
+    SettingsBytes good;
+    good.integer("Xft/DPI", 196608);
+    const std::vector<uint8_t> whole = good.bytes();
+    // Every cut short of the whole.
+    for (size_t n = 0; n < whole.size(); ++n)
+        EXPECT_FALSE(pm::x11::parseXSettings({whole.data(), n})) << "cut at " << n;
+    // A count beyond what is there, or beyond any manager.
+    SettingsBytes more = good;
+    more.setCount(2);
+    EXPECT_FALSE(pm::x11::parseXSettings(more.bytes()));
+    more.setCount(0xFFFFFFFF);
+    EXPECT_FALSE(pm::x11::parseXSettings(more.bytes()));
+    // An unknown byte order or setting type.
+    auto order = whole;
+    order[0] = 2;
+    EXPECT_FALSE(pm::x11::parseXSettings(order));
+    auto type = whole;
+    type[12] = 3;
+    EXPECT_FALSE(pm::x11::parseXSettings(type));
+    // A name length that runs past the end.
+    auto name = whole;
+    name[14] = 0xFF;
+    name[15] = 0xFF;
+    EXPECT_FALSE(pm::x11::parseXSettings(name));
+    // No settings at all is a valid, empty list.
+    EXPECT_EQ(pm::x11::parseXSettings(SettingsBytes().bytes()), IntegerSettings{});
+}
+
+struct ResourceCase {
+    const char* resources;
+    std::optional<double> dpi;
+};
+
+class Resources : public ::testing::TestWithParam<ResourceCase> {};
+
+TEST_P(Resources, XftDpiAsXrdbLoadsIt) { EXPECT_EQ(pm::x11::resourceDpi(GetParam().resources), GetParam().dpi); }
+
+INSTANTIATE_TEST_SUITE_P(X11, Resources,
+                         ::testing::Values(ResourceCase{"", std::nullopt}, ResourceCase{"Xft.dpi:\t192\n", 192.0},
+                                           ResourceCase{"Xcursor.size:\t48\nXft.dpi:  144  \nXft.hinting:\t1\n", 144.0},
+                                           ResourceCase{"*dpi: 120", 120.0}, ResourceCase{"Xft.dpi: 96\nXft.dpi: 192", 192.0},
+                                           ResourceCase{"Xft.dpi: many", std::nullopt},
+                                           ResourceCase{"Xft.dpi: 192x", std::nullopt},
+                                           ResourceCase{"Xft.dpi: 1e9", std::nullopt},
+                                           ResourceCase{"Xft.dpi: nan", std::nullopt},
+                                           ResourceCase{"Xft.dpix: 192", std::nullopt},
+                                           ResourceCase{"Xft.dpi 192", std::nullopt}));
+
+TEST(DesktopScale, SettingsManagerFirstThenResourcesRoundedAtLeastOne) {
+    using pm::x11::desktopScale;
+    EXPECT_EQ(desktopScale(std::nullopt, std::nullopt), 1);
+    EXPECT_EQ(desktopScale(std::nullopt, 96.0), 1);
+    EXPECT_EQ(desktopScale(std::nullopt, 48.0), 1);
+    EXPECT_EQ(desktopScale(std::nullopt, 143.0), 1);
+    EXPECT_EQ(desktopScale(std::nullopt, 144.0), 2);
+    EXPECT_EQ(desktopScale(std::nullopt, 192.0), 2);
+    EXPECT_EQ(desktopScale(std::nullopt, 1900.0), 8);
+    EXPECT_EQ(desktopScale(IntegerSettings{{"Gdk/WindowScalingFactor", 2}, {"Xft/DPI", 196608}}, 96.0), 2);
+    EXPECT_EQ(desktopScale(IntegerSettings{{"Gdk/WindowScalingFactor", 1}, {"Xft/DPI", 196608}}, 192.0), 1);
+    EXPECT_EQ(desktopScale(IntegerSettings{{"Xft/DPI", 147456}}, std::nullopt), 2);
+    EXPECT_EQ(desktopScale(IntegerSettings{{"Xft/DPI", -1}}, 192.0), 2);  // -1: the default, so the resources
+    EXPECT_EQ(desktopScale(IntegerSettings{{"Gdk/WindowScalingFactor", 0}}, 192.0), 2);
+    EXPECT_EQ(desktopScale(IntegerSettings{{"Gdk/WindowScalingFactor", 1000}}, std::nullopt), 8);
+    EXPECT_EQ(desktopScale(IntegerSettings{}, 192.0), 2);
+}
+
+using pm::x11::Monitor;
+using pm::x11::Point;
+
+struct OriginCase {
+    const char* name;
+    std::vector<Monitor> monitors;
+    std::optional<pm::Rect> workArea;
+    Point origin;
+};
+
+class Origin : public ::testing::TestWithParam<OriginCase> {};
+
+TEST_P(Origin, OnAMonitorTheUserCanSee) {
+    const OriginCase& c = GetParam();
+    const Point origin = pm::x11::screenOrigin(c.monitors, c.workArea);
+    EXPECT_EQ(origin, c.origin);
+    if (!c.monitors.empty()) {
+        EXPECT_TRUE(pm::x11::onAnyMonitor({origin.x, origin.y, 1, 1}, c.monitors));
+    }
+}
+
+const Monitor kLow{{0, 300, 1024, 768}, false};
+const Monitor kTop{{1024, 0, 1920, 1080}, false};
+
+INSTANTIATE_TEST_SUITE_P(
+    X11, Origin,
+    ::testing::Values(OriginCase{"no_monitors_known", {}, std::nullopt, {0, 0}},
+                      OriginCase{"corner_on_one", {{{0, 0, 1920, 1080}, false}}, std::nullopt, {0, 0}},
+                      OriginCase{"corner_on_the_second", {kTop, {{0, 0, 1024, 768}, false}}, std::nullopt, {0, 0}},
+                      OriginCase{"nearest", {kTop, kLow}, std::nullopt, {0, 300}},
+                      OriginCase{"primary", {kLow, {kTop.area, true}}, std::nullopt, {1024, 0}},
+                      OriginCase{"below_a_panel", {kTop, kLow}, pm::Rect{0, 330, 2944, 738}, {0, 330}},
+                      OriginCase{"work_area_elsewhere", {kLow, kTop}, pm::Rect{3000, 0, 10, 10}, {0, 300}},
+                      OriginCase{"left_of_the_corner", {{{-1920, 0, 1920, 1080}, false}, {{0, 500, 800, 600}, false}},
+                                 std::nullopt, {-1920, 0}}),
+    [](const ::testing::TestParamInfo<OriginCase>& p) { return std::string(p.param.name); });
+
+TEST(Monitors, AWindowOverlappingAnyMonitorIsOnOne) {
+    const std::vector<Monitor> monitors{kLow, kTop};
+    EXPECT_FALSE(pm::x11::onAnyMonitor({0, 0, 240, 80}, monitors));
+    EXPECT_TRUE(pm::x11::onAnyMonitor({0, 221, 240, 80}, monitors));
+    EXPECT_TRUE(pm::x11::onAnyMonitor({808, 0, 240, 80}, monitors));  // 216 of 240 over none, yet seen
+    EXPECT_FALSE(pm::x11::onAnyMonitor({784, 0, 240, 80}, monitors));
+    EXPECT_TRUE(pm::x11::onAnyMonitor({0, 0, 240, 80}, {}));
+}
+
+}  // namespace
+}  // namespace xtest
