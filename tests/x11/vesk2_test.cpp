@@ -61,8 +61,10 @@ TEST_P(CancelTest, EndsTheWaitWithStatusOneAndTouchesNoOtherWindow) {
     const auto [manager, route] = GetParam();
     XServer server({.windowManager = manager == Manager::Openbox});
     ForeignWindow bystander(server, "Orvalent - Fax Windows");  // near the target, never it
-    Utility utility(server);
+    Utility utility(server, kWithDiagnostics);
     utility.waitShown();
+    // It has looked at the desktop, and passed the bystander over, before it is cancelled.
+    ASSERT_TRUE(utility.waitLooks(1)) << utility.said();
     if (route == CancelRoute::Click) {
         utility.clickCancel();
     } else if (route == CancelRoute::CloseRequest) {
@@ -72,7 +74,8 @@ TEST_P(CancelTest, EndsTheWaitWithStatusOneAndTouchesNoOtherWindow) {
         server.key(route == CancelRoute::AltLowerC ? XKB_KEY_c : XKB_KEY_C, kAltKey);
     }
     EXPECT_EQ(utility.waitExit(), kRanNormally) << utility.said();
-    EXPECT_TRUE(server.receivePosted(1, 0ms).empty());
+    // It has ended: whatever it posted to the bystander is in hand after one round trip.
+    EXPECT_EQ(server.drainPosted(), std::vector<PostedMessage>{});
 }
 
 std::string cancelName(const ::testing::TestParamInfo<std::tuple<Manager, CancelRoute>>& info) {

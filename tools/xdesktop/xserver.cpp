@@ -378,23 +378,50 @@ void XServer::requestClose(xcb_window_t window) {
 }
 
 std::vector<PostedMessage> XServer::receivePosted(size_t count, std::chrono::milliseconds timeout) {
-    const xcb_atom_t postMsg = atom("_PM_POSTMSG");
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::vector<PostedMessage> posted;
     xcb_flush(connection_);
     while (posted.size() < count && std::chrono::steady_clock::now() < deadline) {
-        while (auto* raw = xcb_poll_for_event(connection_)) {
-            Reply<xcb_generic_event_t> event{raw};
-            if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) continue;
-            const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
-            if (m->type == postMsg && m->format == 32)
-                posted.push_back({m->window, m->data.data32[0], m->data.data32[1], m->data.data32[2]});
-        }
+        takePosted(posted);
         if (posted.size() >= count || xcb_connection_has_error(connection_)) break;
         pollfd p{xcb_get_file_descriptor(connection_), POLLIN, 0};
         ::poll(&p, 1, 20);
     }
     return posted;
+}
+
+std::vector<PostedMessage> XServer::drainPosted() {
+    // The reply is read after every event before it: they are all in xcb's queue then.
+    sync();
+    std::vector<PostedMessage> posted;
+    takePosted(posted);
+    return posted;
+}
+
+void XServer::takePosted(std::vector<PostedMessage>& posted) {
+    const xcb_atom_t postMsg = atom("_PM_POSTMSG");
+    while (auto* raw = xcb_poll_for_event(connection_)) {
+        Reply<xcb_generic_event_t> event{raw};
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) continue;
+        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
+        if (m->type == postMsg && m->format == 32)
+            posted.push_back({m->window, m->data.data32[0], m->data.data32[1], m->data.data32[2]});
+    }
+}
+
+bool XServer::post(const PostedMessage& message) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = message.window;
+    event.type = atom("_PM_POSTMSG");
+    event.data.data32[0] = message.msg;
+    event.data.data32[1] = message.mp1;
+    event.data.data32[2] = message.mp2;
+    const auto cookie = xcb_send_event_checked(connection_, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                                               reinterpret_cast<const char*>(&event));
+    Reply<xcb_generic_error_t> error{xcb_request_check(connection_, cookie)};
+    return !error;
 }
 
 std::vector<uint32_t> XServer::pixels(const ScreenRect& area) { return image(root(), area); }

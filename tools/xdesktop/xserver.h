@@ -118,6 +118,15 @@ public:
 
     // Waits until `count` posted messages arrived on windows of this connection, or `timeout`.
     std::vector<PostedMessage> receivePosted(size_t count, std::chrono::milliseconds timeout);
+    // Every message posted to windows of this connection that the server has taken so far, and
+    // nothing else: one round trip, whose reply the server sends after every event it queued for
+    // this connection before. A post is checked (the poster waits until the server took it), so
+    // once a poster has ended, or has returned from a post it made after the others, nothing it
+    // posted before can come later: what this returns is all of it. Proves that nothing came.
+    std::vector<PostedMessage> drainPosted();
+    // Posts a message to a window in the layer's format, as another program does, and waits until
+    // the server took it; false when it did not (the window is gone).
+    bool post(const PostedMessage& message);
 
     // Saves the screen (or a part of it) as a PNG file. Throws std::runtime_error.
     void saveScreenshot(const std::string& path);
@@ -136,6 +145,9 @@ private:
     std::optional<std::pair<uint8_t, int>> findKey(uint32_t keysym, int columns);
 
     void connect();
+    // Moves the posted messages among the events xcb has or can read now into `posted`; other
+    // events are dropped.
+    void takePosted(std::vector<PostedMessage>& posted);
     std::vector<uint32_t> image(xcb_drawable_t drawable, const ScreenRect& area);
 
     pid_t xvfb_ = -1;
