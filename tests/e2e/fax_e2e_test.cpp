@@ -23,6 +23,9 @@ class EndToEnd : public testing::Test {
 protected:
     XServer server{{.windowManager = true}};
 
+    // What a test saw under a manager that crashed meanwhile is worth nothing.
+    void TearDown() override { EXPECT_TRUE(server.windowManagerAlive()) << "the window manager ended during the test"; }
+
     // Waits until a window titled `title` that is not in `known` is on the screen.
     xcb_window_t waitForNewWindow(const char* title, const std::vector<xcb_window_t>& known = {}) {
         const auto found = xtest::waitForWindow(server, title, 20s, known);

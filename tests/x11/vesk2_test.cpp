@@ -22,6 +22,12 @@ using namespace std::chrono_literals;
 class UtilityTest : public ::testing::TestWithParam<Manager> {
 protected:
     UtilityTest() : server_({.windowManager = GetParam() == Manager::Openbox}) {}
+    void TearDown() override {
+        // What a test saw under a manager that crashed meanwhile is worth nothing.
+        if (server_.hasWindowManager()) {
+            EXPECT_TRUE(server_.windowManagerAlive()) << "the window manager ended during the test";
+        }
+    }
 
     void cancelWithAltC(Utility& utility) {
         ASSERT_TRUE(waitUntil([&] { return utility.hasFocus(); }, 10s)) << "the utility never got the focus";

@@ -1,10 +1,11 @@
-// desktop.cpp - starting each desktop of the matrix, finding its display, and waiting until its
-// window manager takes new windows.
-#include "tests/matrix/desktop.h"
+// desktop.cpp - starting any desktop of the table, finding its display, waiting until its
+// window manager takes new windows, and stopping all it started.
+#include "tools/xdesktop/desktop.h"
 
 #include "tools/xdesktop/child_process.h"
 #include "tools/xdesktop/xserver.h"
 
+#include <cairo.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -27,7 +28,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace matrix {
+namespace xtest {
 namespace {
 
 using namespace std::chrono_literals;
@@ -35,6 +36,8 @@ namespace fs = std::filesystem;
 
 // The user the compositors that refuse to run as root run as; made when missing.
 constexpr const char* kUnprivilegedUser = "vesk2-matrix";
+// The name of the Wayland socket a compositor opens in its runtime folder.
+constexpr const char* kSocket = "wayland-vesk2-desktop";
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -129,61 +132,7 @@ Account unprivilegedAccount() {
     return {user->pw_uid, user->pw_gid};
 }
 
-// The root window's event masks of all clients hold SubstructureRedirect: a manager runs.
-bool redirected(xtest::XServer& server) {
-    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> a{
-        xcb_get_window_attributes_reply(server.connection(),
-                                        xcb_get_window_attributes(server.connection(), server.root()), nullptr),
-        &std::free};
-    return a && (a->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
-}
-
 }  // namespace
-
-const std::vector<DesktopSpec>& desktops() {
-    static const std::vector<DesktopSpec> all{
-        {"openbox", "openbox"},
-        {"fluxbox", "fluxbox"},
-        {"icewm", "icewm"},
-        {"xfwm4", "xfwm4"},
-        {"i3", "i3-wm", Session::Xvfb, Placement::Its_own, false},
-        {"awesome", "awesome"},
-        {"twm", "twm"},
-        {"metacity", "metacity"},
-        {"marco", "marco"},
-        {"mutter", "mutter"},
-        {"jwm", "jwm"},
-        {"fvwm", "fvwm"},
-        {.name = "kwin_x11", .package = "kwin-x11", .minimumClientHeight = 41},
-        // Weston places windows itself, does not iconify them, and tells no decorations.
-        // Its headless back end has no input devices: its seat has no keyboard.
-        {.name = "weston",
-         .package = "weston",
-         .session = Session::Wayland,
-         .placement = Placement::Its_own,
-         .iconifies = false,
-         .keyboard = false,
-         .tellsDecorations = false},
-        // The same weston with a seat: its X11 back end on a hidden Xvfb of its own brings a
-        // keyboard, so it gives windows the focus as on a desktop.
-        {.name = "weston_x11",
-         .package = "weston",
-         .session = Session::Wayland,
-         .placement = Placement::Its_own,
-         .iconifies = false,
-         .tellsDecorations = false},
-        {"sway", "sway", Session::Wayland, Placement::Its_own, false},
-        {"mutter_wayland", "mutter", Session::Wayland},
-        {"kwin_wayland", "kwin-wayland", Session::Wayland},
-    };
-    return all;
-}
-
-const DesktopSpec& desktopNamed(const std::string& name) {
-    for (const auto& spec : desktops())
-        if (spec.name == name) return spec;
-    throw std::runtime_error("no desktop named " + name);
-}
 
 std::string packageVersion(const std::string& package) {
     const std::string command = "dpkg-query -W -f='${Status}|${Version}' " + package + " 2>/dev/null";
@@ -196,30 +145,80 @@ std::string packageVersion(const std::string& package) {
     return text.substr(text.find('|') + 1);
 }
 
-Desktop::Desktop(const DesktopSpec& spec) : spec_(spec) {
-    char pattern[] = "/tmp/vesk2-matrix-XXXXXX";
+
+Desktop::Desktop(const DesktopSpec& spec) : spec_(spec) { start(); }
+
+Desktop::Desktop(const DesktopSpec& spec, XServer& onServer) : spec_(spec), server_(&onServer) {
+    if (spec.session != Session::Xvfb) throw std::runtime_error(spec.name + " is no manager for an X server of ours");
+    start();
+}
+
+Desktop::~Desktop() { stop(); }
+
+void Desktop::start() {
+    char pattern[] = "/tmp/vesk2-desktop-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a folder for the desktop");
     dir_ = pattern;
     try {
-        if (packageVersion(spec.package).empty())
-            fail("the package " + spec.package + " is not installed (scripts/ensure-deps matrix installs it)");
-        if (spec.session == Session::Xvfb)
-            startXvfbManager();
-        else
-            startCompositor();
-        waitManagerReady(30s);
+        if (packageVersion(spec_.package).empty())
+            fail("the package " + spec_.package + " is not installed (scripts/ensure-deps matrix installs it)");
+        chmod(dir_.c_str(), 0700);
+        writeFiles();
+        std::map<std::string, std::string> env{{"HOME", dir_}, {"XDG_RUNTIME_DIR", dir_},
+                                               {"XDG_CONFIG_HOME", dir_ + "/config"}};
+        for (const auto& [key, value] : spec_.environment) env[key] = expand(value);
+        if (spec_.unprivileged && getuid() == 0) {
+            user_ = kUnprivilegedUser;
+            const Account account = unprivilegedAccount();
+            for (const auto& entry : fs::recursive_directory_iterator(dir_))
+                if (lchown(entry.path().c_str(), account.uid, account.gid) != 0) fail("cannot hand its files over");
+            if (chown(dir_.c_str(), account.uid, account.gid) != 0) fail("cannot hand its folder over");
+        }
+        if (spec_.session == Session::Xvfb) {
+            if (!server_) {
+                xvfb_ = std::make_unique<XServer>();
+                server_ = xvfb_.get();
+            }
+            display_ = server_->display();
+            env["DISPLAY"] = display_;
+            env_ = env;
+            launch(spec_.command, env, user_);
+        } else {
+            startCompositor(env, user_);
+        }
+        if (!waitManaging(*server_, [&] { return managerAlive(); }, 30s))
+            fail(managerAlive() ? "did not manage a new window within the time" : "ended while starting");
     } catch (...) {
         stop();
         throw;
     }
 }
 
-Desktop::~Desktop() { stop(); }
+std::string Desktop::expand(const std::string& text) const {
+    std::string result = text;
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"{dir}", dir_}, {"{socket}", kSocket}})
+        for (size_t at; (at = result.find(name)) != std::string::npos;) result.replace(at, name.size(), value);
+    return result;
+}
+
+void Desktop::writeFiles() {
+    for (const DesktopFile& file : spec_.files) {
+        const fs::path path = fs::path(dir_) / file.path;
+        fs::create_directories(path.parent_path());
+        if (!file.copiedFrom.empty()) {
+            std::error_code error;
+            fs::copy_file(file.copiedFrom, path, error);
+            if (error) fail("cannot copy " + file.copiedFrom + ": " + error.message());
+        } else if (!(std::ofstream(path) << file.text)) {
+            fail("cannot write " + path.string());
+        }
+    }
+}
 
 void Desktop::stop() {
-    // Programs first lose their server, then the desktop ends, newest process first; SIGTERM
-    // lets a compositor remove its display's lock and socket.
-    server_.reset();
+    // The test's connection to a compositor's server goes first, then the desktop ends, newest
+    // process first; SIGTERM lets a compositor remove its display's lock and socket.
+    connection_.reset();
     for (auto group = groups_.rbegin(); group != groups_.rend(); ++group) {
         kill(-*group, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -232,25 +231,42 @@ void Desktop::stop() {
     groups_.clear();
     // What a manager started in a session of its own (i3's helpers, wlroots' XWayland) is out
     // of those groups, but carries the desktop's mark in its environment.
-    for (const pid_t pid : markedProcesses()) kill(pid, SIGKILL);
+    if (!dir_.empty())
+        for (const pid_t pid : markedProcesses()) kill(pid, SIGKILL);
     // A compositor ended before it removed its display's lock leaves it behind.
     for (const int number : displays_) {
         const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
         const pid_t owner = std::atoi(readFile(lock).c_str());
-        if (owner > 0 && xtest::waitUntil([&] { return ended(owner); }, 2s)) {
+        if (owner > 0 && waitUntil([&] { return ended(owner); }, 2s)) {
             unlink(lock.c_str());
             unlink(("/tmp/.X11-unix/X" + std::to_string(number)).c_str());
         }
     }
     displays_.clear();
-    xserver_.reset();
+    xvfb_.reset();
+    server_ = nullptr;
     if (!xauthority_.empty()) unsetenv("XAUTHORITY");
     std::error_code ignored;
     if (!dir_.empty()) fs::remove_all(dir_, ignored);
     dir_.clear();
 }
 
-std::string Desktop::marker() const { return "VESK2_MATRIX_DESKTOP=" + dir_; }
+bool Desktop::managerAlive() {
+    if (groups_.empty() || managerStatus_) return false;
+    int status = 0;
+    if (waitpid(groups_.front(), &status, WNOHANG) != groups_.front()) return true;
+    managerStatus_ = status;
+    return false;
+}
+
+void Desktop::killManager() {
+    if (groups_.empty()) return;
+    kill(-groups_.front(), SIGKILL);
+    int status = 0;
+    if (!managerStatus_ && waitpid(groups_.front(), &status, 0) == groups_.front()) managerStatus_ = status;
+}
+
+std::string Desktop::marker() const { return "VESK2_DESKTOP=" + dir_; }
 
 std::vector<pid_t> Desktop::markedProcesses() const {
     std::vector<pid_t> marked;
@@ -300,10 +316,12 @@ pid_t Desktop::launch(const std::vector<std::string>& argv, const std::map<std::
     std::vector<char*> envp;
     for (auto& e : envText) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args = argv;
+    std::vector<std::string> args;
+    for (const auto& a : argv) args.push_back(expand(a));
     std::vector<char*> argp;
     for (auto& a : args) argp.push_back(a.data());
     argp.push_back(nullptr);
+    const std::string folder = env.contains("PWD") ? env.at("PWD") : dir_;
 
     const pid_t parent = getpid();
     const pid_t pid = fork();
@@ -323,6 +341,7 @@ pid_t Desktop::launch(const std::vector<std::string>& argv, const std::map<std::
             std::fprintf(stderr, "cannot become %s\n", kUnprivilegedUser);
             _exit(126);
         }
+        if (chdir(folder.c_str()) != 0) _exit(126);
         execvpe(argp[0], argp.data(), envp.data());
         std::fprintf(stderr, "cannot run %s: %s\n", argp[0], std::strerror(errno));
         _exit(127);
@@ -333,100 +352,14 @@ pid_t Desktop::launch(const std::vector<std::string>& argv, const std::map<std::
     return pid;
 }
 
-void Desktop::startXvfbManager() {
-    xserver_ = std::make_unique<xtest::XServer>();
-    display_ = xserver_->display();
-    server_ = std::make_unique<xtest::XServer>(xtest::ExistingServer{display_});
-    const std::map<std::string, std::string> env{{"DISPLAY", display_}, {"HOME", dir_}, {"XDG_RUNTIME_DIR", dir_},
-                                                 {"XDG_CONFIG_HOME", dir_ + "/config"}};
-    // Managers that keep settings through a session bus get one of their own.
-    const std::vector<std::string> session{"dbus-run-session", "--"};
-    auto withSession = [&](std::vector<std::string> argv) {
-        argv.insert(argv.begin(), session.begin(), session.end());
-        return argv;
-    };
-    const std::string& name = spec_.name;
-    std::vector<std::string> argv;
-    if (name == "openbox") argv = {"openbox", "--sm-disable"};
-    else if (name == "fluxbox") argv = {"fluxbox"};
-    else if (name == "icewm") argv = {"icewm"};
-    else if (name == "xfwm4") argv = withSession({"xfwm4"});
-    else if (name == "i3") {
-        // The system's configuration, as the user's: with none of its own, i3 also starts a
-        // first-run wizard that asks which modifier key to use.
-        fs::create_directories(dir_ + "/config/i3");
-        std::error_code error;
-        fs::copy_file("/etc/i3/config", dir_ + "/config/i3/config", error);
-        if (error) fail("cannot copy /etc/i3/config: " + error.message());
-        argv = {"i3"};
+void Desktop::startCompositor(std::map<std::string, std::string> env, const std::string& user) {
+    if (spec_.hostScreen) {
+        xvfb_ = std::make_unique<XServer>(ServerOptions{.width = spec_.hostScreen->first,
+                                                        .height = spec_.hostScreen->second});
+        env["DISPLAY"] = xvfb_->display();
     }
-    else if (name == "awesome") argv = {"awesome"};
-    else if (name == "twm") {
-        // By default twm lets the user place each new window with the pointer, holding the
-        // server meanwhile; told to take the place a program asks for, it places the utility.
-        // Its own fonts are core fonts this server lacks: "fixed" is built in.
-        std::ofstream(dir_ + "/.twmrc") << "UsePPosition \"on\"\n"
-                                           "TitleFont \"fixed\"\nMenuFont \"fixed\"\nIconFont \"fixed\"\n"
-                                           "ResizeFont \"fixed\"\nIconManagerFont \"fixed\"\n";
-        argv = {"twm"};
-    }
-    else if (name == "metacity") argv = withSession({"metacity", "--replace"});
-    else if (name == "marco") argv = withSession({"marco", "--replace"});
-    else if (name == "mutter") argv = withSession({"mutter", "--x11", "--replace"});
-    else if (name == "jwm") argv = {"jwm"};
-    else if (name == "fvwm") argv = {"fvwm"};
-    else if (name == "kwin_x11") argv = withSession({"kwin_x11", "--replace"});
-    else fail("no command to start it on Xvfb");
-    auto withPlatform = env;
-    withPlatform["QT_QPA_PLATFORM"] = "xcb";
-    launch(argv, withPlatform);
-}
-
-void Desktop::startCompositor() {
-    chmod(dir_.c_str(), 0700);
-    std::map<std::string, std::string> env{{"HOME", dir_}, {"XDG_RUNTIME_DIR", dir_},
-                                           {"XDG_CONFIG_HOME", dir_ + "/config"}};
-    const std::string socket = "wayland-vesk2-matrix";
-    const std::string& name = spec_.name;
-    std::string user;
-    std::vector<std::string> argv;
-    if (name == "weston") {
-        argv = {"weston", "--backend=headless-backend.so", "--xwayland", "--socket=" + socket};
-    } else if (name == "weston_x11") {
-        xserver_ = std::make_unique<xtest::XServer>(xtest::ServerOptions{.width = 1280, .height = 1024});
-        env["DISPLAY"] = xserver_->display();
-        argv = {"weston", "--backend=x11-backend.so", "--width=1024", "--height=768", "--xwayland",
-                "--socket=" + socket};
-    } else if (name == "sway") {
-        // sway refuses to run as root; its folder and configuration become its user's.
-        std::ofstream(dir_ + "/sway.conf") << "xwayland force\n";
-        env["WLR_BACKENDS"] = "headless";
-        env["WLR_LIBINPUT_NO_DEVICES"] = "1";
-        env["WAYLAND_DISPLAY"] = socket;
-        argv = {"sway", "-c", dir_ + "/sway.conf"};
-        if (getuid() == 0) {
-            user = kUnprivilegedUser;
-            const Account account = unprivilegedAccount();
-            for (const auto& entry : fs::recursive_directory_iterator(dir_))
-                if (lchown(entry.path().c_str(), account.uid, account.gid) != 0) fail("cannot hand its files over");
-            if (chown(dir_.c_str(), account.uid, account.gid) != 0) fail("cannot hand its folder over");
-        }
-    } else if (name == "mutter_wayland") {
-        argv = {"dbus-run-session", "--", "mutter", "--wayland", "--headless", "--virtual-monitor", "1024x768",
-                "--wayland-display=" + socket};
-    } else if (name == "kwin_wayland") {
-        // The installed binary carries a file capability (cap_sys_resource) that a container
-        // may refuse to exec ("Operation not permitted"); a copy has none and runs the same.
-        const std::string copy = dir_ + "/kwin_wayland";
-        std::error_code error;
-        fs::copy_file("/usr/bin/kwin_wayland", copy, error);
-        if (error) fail("cannot copy kwin_wayland: " + error.message());
-        argv = {"dbus-run-session", "--", copy, "--virtual", "--xwayland", "--socket", socket};
-        env["QT_QPA_PLATFORM"] = "wayland";
-    } else {
-        fail("no command to start it as a Wayland compositor");
-    }
-    launch(argv, env, user);
+    env_ = env;
+    launch(spec_.command, env, user);
 
     // Its XWayland display: the lock file that names a process of ours (not the hidden Xvfb,
     // which is the test's own child). wlroots' XWayland leaves our process tree, but sway
@@ -435,18 +368,14 @@ void Desktop::startCompositor() {
     std::vector<int> displays;
     while ((displays = displaysOf(groups_)).empty()) {
         if (std::chrono::steady_clock::now() >= deadline) fail("opened no XWayland display within 30 s");
-        int status = 0;
-        if (waitpid(groups_.front(), &status, WNOHANG) == groups_.front()) {
-            groups_.clear();
-            fail("ended before it opened an XWayland display");
-        }
+        if (!managerAlive()) fail("ended before it opened an XWayland display");
         std::this_thread::sleep_for(20ms);
     }
     displays_ = displays;
     display_ = ":" + std::to_string(displays.front());
     // XWayland may start only when the first client knocks: knock until it answers. One of
     // another user lets only that user in, until that user lets root in.
-    while (!server_) {
+    while (!connection_) {
         if (std::chrono::steady_clock::now() >= deadline) fail("its XWayland on " + display_ + " did not answer");
         if (!user.empty()) {
             const pid_t xhost = launch({"xhost", "+si:localuser:root"}, {{"DISPLAY", display_}, {"HOME", dir_}}, user);
@@ -461,32 +390,24 @@ void Desktop::startCompositor() {
         xauthority_ = authorityOf(display_);
         if (!xauthority_.empty()) setenv("XAUTHORITY", xauthority_.c_str(), 1);
         try {
-            server_ = std::make_unique<xtest::XServer>(xtest::ExistingServer{display_});
+            connection_ = std::make_unique<XServer>(ExistingServer{display_});
         } catch (const std::exception&) {
             std::this_thread::sleep_for(50ms);
         }
     }
+    server_ = connection_.get();
 }
 
-void Desktop::waitManagerReady(std::chrono::milliseconds timeout) {
+bool waitManaging(XServer& server, const std::function<bool()>& alive, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto left = [&] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     };
-    auto alive = [&] {
-        int status = 0;
-        return groups_.empty() || waitpid(groups_.front(), &status, WNOHANG) == 0;
-    };
-    if (!xtest::waitUntil([&] { return !alive() || redirected(*server_); }, left()) || !alive())
-        fail(alive() ? "took no control of the screen within the time" : "ended while starting");
-    // Selecting SubstructureRedirect comes early in a manager's start-up, and some managers
-    // then drop the requests that came meanwhile. A manager takes windows once it gives one
-    // WM_STATE: a probe window is mapped (again while no answer comes), waited for, destroyed.
-    xcb_connection_t* c = server_->connection();
+    xcb_connection_t* c = server.connection();
     const xcb_window_t probe = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, server_->root(), 0, 0, 64, 64, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-    const std::string title = "matrix probe";
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, server.root(), 0, 0, 64, 64, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const std::string title = "desktop probe";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         static_cast<uint32_t>(title.size()), title.data());
     // A place the user chose (USPosition, USSize): no manager asks the user to place it.
@@ -494,21 +415,79 @@ void Desktop::waitManagerReady(std::chrono::milliseconds timeout) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                         hints);
     auto lastMapped = std::chrono::steady_clock::time_point{};
-    const bool managed = xtest::waitUntil(
+    const bool managed = waitUntil(
         [&] {
-            if (!alive() || !server_->property32(probe, "WM_STATE").empty()) return true;
+            if (!alive() || !server.property32(probe, "WM_STATE").empty()) return true;
             if (std::chrono::steady_clock::now() - lastMapped > 250ms) {
                 xcb_unmap_window(c, probe);
                 xcb_map_window(c, probe);
-                server_->sync();
+                server.sync();
                 lastMapped = std::chrono::steady_clock::now();
             }
             return false;
         },
         left());
+    // The probe goes, and the manager lets go of it: its frame ends and its client list (if it
+    // keeps one) drops it, so that no test meets it later.
+    const xcb_window_t frame = server.outerWindow(probe);
     xcb_destroy_window(c, probe);
-    server_->sync();
-    if (!managed || !alive()) fail(alive() ? "did not manage a new window within the time" : "ended while starting");
+    server.sync();
+    const bool released = waitUntil(
+        [&] {
+            const auto listed = server.clientList();
+            return !alive() || (std::ranges::find(listed, probe) == listed.end() &&
+                                (frame == probe || server.parent(frame) == XCB_WINDOW_NONE));
+        },
+        left());
+    return managed && released && alive();
 }
 
-}  // namespace matrix
+void Desktop::savePicture(const std::string& path, const ScreenRect& area, xcb_window_t window) {
+    switch (spec_.pictureSource()) {
+    case PictureSource::Screen: server_->saveScreenshot(path, area); return;
+    case PictureSource::Window: server_->saveWindowShot(path, window); return;
+    case PictureSource::Compositor: break;
+    }
+    // The compositor's screenshot tool, in an empty folder of its own: the picture is the one
+    // PNG file it leaves there (given as "{out}" to a tool that asks for a name).
+    const fs::path folder = fs::path(dir_) / "screenshot";
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directories(folder);
+    if (!user_.empty()) {
+        const Account account = unprivilegedAccount();
+        if (chown(folder.c_str(), account.uid, account.gid) != 0) fail("cannot hand the screenshot folder over");
+    }
+    // The compositor's socket in its runtime folder: the one it was told to open, or the one it
+    // chose (sway picks its own name).
+    auto env = env_;
+    for (const auto& entry : fs::directory_iterator(dir_))
+        if (entry.is_socket() && entry.path().filename().string().starts_with("wayland-"))
+            env["WAYLAND_DISPLAY"] = entry.path().filename().string();
+    env["PWD"] = folder.string();
+    std::vector<std::string> command;
+    for (const auto& arg : spec_.screenshot) command.push_back(arg == "{out}" ? (folder / "shot.png").string() : arg);
+    const pid_t tool = launch(command, env, user_);
+    groups_.pop_back();
+    int status = 0;
+    if (!waitUntil([&] { return waitpid(tool, &status, WNOHANG) == tool; }, 10s)) {
+        kill(tool, SIGKILL);
+        waitpid(tool, &status, 0);
+        fail("its screenshot tool did not end");
+    }
+    std::string shot;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".png") shot = entry.path().string();
+    if (shot.empty()) fail("its screenshot tool wrote no picture (status " + std::to_string(status) + ")");
+    using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+    Surface whole{cairo_image_surface_create_from_png(shot.c_str()), cairo_surface_destroy};
+    if (cairo_surface_status(whole.get()) != CAIRO_STATUS_SUCCESS) fail("its screenshot is no PNG: " + shot);
+    Surface part{cairo_image_surface_create(CAIRO_FORMAT_RGB24, area.width, area.height), cairo_surface_destroy};
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr{cairo_create(part.get()), cairo_destroy};
+    cairo_set_source_surface(cr.get(), whole.get(), -area.x, -area.y);
+    cairo_paint(cr.get());
+    cr.reset();
+    if (cairo_surface_write_to_png(part.get(), path.c_str()) != CAIRO_STATUS_SUCCESS) fail("cannot write " + path);
+}
+
+}  // namespace xtest
