@@ -227,8 +227,15 @@ protected:
                            << " buttons in the client, none shown";
         client_ = clients.front();
         button_ = buttons.front();
-        // The frame and what is inside it, measured together.
-        outer_ = outerOf(server(), frame_);
+        // The frame and what is inside it, measured together, once a move the manager makes
+        // after mapping (weston places X windows late) has reached both.
+        waitUntil(
+            [&] {
+                const ScreenRect before = outer_.rect;
+                outer_ = outerOf(server(), frame_);
+                return contains(outer_.rect, server().geometry(client_)) && outer_.rect == before;
+            },
+            5s);
     }
 
     // The size the user sees, and the size expected: the outer frame 240 x 80, as tall as the

@@ -2,6 +2,7 @@
 // window manager takes new windows, and stopping all it started.
 #include "tools/xdesktop/desktop.h"
 
+#include "pm/x11/xcb_ptr.h"
 #include "tools/xdesktop/child_process.h"
 #include "tools/xdesktop/xserver.h"
 
@@ -11,6 +12,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,6 +118,17 @@ std::string authorityOf(const std::string& display) {
     return {};
 }
 
+// Whether the environment of a process holds the entry `mark`.
+bool carriesMark(pid_t pid, const std::string& mark) {
+    const std::string environment = readFile("/proc/" + std::to_string(pid) + "/environ");
+    for (size_t start = 0; start < environment.size();) {
+        const size_t end = std::min(environment.find('\0', start), environment.size());
+        if (environment.compare(start, end - start, mark) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 struct Account {
     uid_t uid;
     gid_t gid;
@@ -186,8 +199,8 @@ void Desktop::start() {
         } else {
             startCompositor(env, user_);
         }
-        if (!waitManaging(*server_, [&] { return managerAlive(); }, 30s))
-            fail(managerAlive() ? "did not manage a new window within the time" : "ended while starting");
+        if (const std::string missing = waitManaging(*server_, [&] { return managerAlive(); }, 30s); !missing.empty())
+            fail(managerAlive() ? missing : "ended while starting");
     } catch (...) {
         stop();
         throw;
@@ -270,20 +283,10 @@ std::string Desktop::marker() const { return "VESK2_DESKTOP=" + dir_; }
 
 std::vector<pid_t> Desktop::markedProcesses() const {
     std::vector<pid_t> marked;
-    const std::string mark = marker();
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
         const pid_t pid = std::atoi(entry.path().filename().c_str());
-        if (pid <= 0) continue;
-        const std::string environment = readFile(entry.path() / "environ");
-        for (size_t start = 0; start < environment.size();) {
-            const size_t end = std::min(environment.find('\0', start), environment.size());
-            if (environment.compare(start, end - start, mark) == 0) {
-                marked.push_back(pid);
-                break;
-            }
-            start = end + 1;
-        }
+        if (pid > 0 && carriesMark(pid, marker())) marked.push_back(pid);
     }
     return marked;
 }
@@ -365,18 +368,25 @@ void Desktop::startCompositor(std::map<std::string, std::string> env, const std:
     // which is the test's own child). wlroots' XWayland leaves our process tree, but sway
     // itself writes the lock.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    std::vector<int> displays;
-    while ((displays = displaysOf(groups_)).empty()) {
+    while ((displays_ = displaysOf(groups_)).empty()) {
         if (std::chrono::steady_clock::now() >= deadline) fail("opened no XWayland display within 30 s");
         if (!managerAlive()) fail("ended before it opened an XWayland display");
         std::this_thread::sleep_for(20ms);
     }
-    displays_ = displays;
-    display_ = ":" + std::to_string(displays.front());
     // XWayland may start only when the first client knocks: knock until it answers. One of
-    // another user lets only that user in, until that user lets root in.
+    // another user lets only that user in, until that user lets root in. A display whose lock
+    // names a process of ours may still be another's: a lock left behind by a server that was
+    // killed names a process id the system may since have given to one of ours, and X servers
+    // of other file systems on this machine share the abstract sockets. The server that
+    // answers must be ours: the process that listens on the socket is one we started.
+    size_t candidate = 0;
+    std::string foreign;
     while (!connection_) {
-        if (std::chrono::steady_clock::now() >= deadline) fail("its XWayland on " + display_ + " did not answer");
+        if (const auto now = displaysOf(groups_); !now.empty()) displays_ = now;
+        display_ = ":" + std::to_string(displays_.at(candidate % displays_.size()));
+        if (std::chrono::steady_clock::now() >= deadline)
+            fail("its XWayland on " + display_ + " did not answer" +
+                 (foreign.empty() ? "" : " (" + foreign + " was answered by a server not of this desktop)"));
         if (!user.empty()) {
             const pid_t xhost = launch({"xhost", "+si:localuser:root"}, {{"DISPLAY", display_}, {"HOME", dir_}}, user);
             int status = 0;
@@ -390,7 +400,17 @@ void Desktop::startCompositor(std::map<std::string, std::string> env, const std:
         xauthority_ = authorityOf(display_);
         if (!xauthority_.empty()) setenv("XAUTHORITY", xauthority_.c_str(), 1);
         try {
-            connection_ = std::make_unique<XServer>(ExistingServer{display_});
+            auto connection = std::make_unique<XServer>(ExistingServer{display_});
+            ucred peer{};
+            socklen_t length = sizeof peer;
+            const bool known = getsockopt(xcb_get_file_descriptor(connection->connection()), SOL_SOCKET, SO_PEERCRED,
+                                          &peer, &length) == 0;
+            if (known && peer.pid > 0 && (startedBy(peer.pid, groups_) || carriesMark(peer.pid, marker()))) {
+                connection_ = std::move(connection);
+            } else {
+                foreign = display_;
+                ++candidate;
+            }
         } catch (const std::exception&) {
             std::this_thread::sleep_for(50ms);
         }
@@ -398,12 +418,22 @@ void Desktop::startCompositor(std::map<std::string, std::string> env, const std:
     server_ = connection_.get();
 }
 
-bool waitManaging(XServer& server, const std::function<bool()>& alive, std::chrono::milliseconds timeout) {
+std::string waitManaging(XServer& server, const std::function<bool()>& alive, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto left = [&] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     };
     xcb_connection_t* c = server.connection();
+    // First the manager takes control of the screen (a compositor's X window manager may
+    // connect only after its X server has started for us): a probe mapped before that may be
+    // left alone by a manager that adopts the windows it finds only at its start.
+    const auto redirected = [&] {
+        pm::x11::XcbPtr<xcb_get_window_attributes_reply_t> a{
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, server.root()), nullptr)};
+        return a && (a->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+    };
+    if (!waitUntil([&] { return !alive() || redirected(); }, left()) || !alive())
+        return alive() ? "took no control of the screen (SubstructureRedirect) within the time" : "ended";
     const xcb_window_t probe = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, server.root(), 0, 0, 64, 64, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
@@ -439,7 +469,10 @@ bool waitManaging(XServer& server, const std::function<bool()>& alive, std::chro
                                 (frame == probe || server.parent(frame) == XCB_WINDOW_NONE));
         },
         left());
-    return managed && released && alive();
+    if (!alive()) return "ended";
+    if (!managed) return "did not manage a new window (WM_STATE) within the time";
+    if (!released) return "did not let a destroyed window go (its frame or its client list entry) within the time";
+    return {};
 }
 
 void Desktop::savePicture(const std::string& path, const ScreenRect& area, xcb_window_t window) {

@@ -139,9 +139,10 @@ private:
 // Waits until the window manager on `server` takes new windows: a probe window of ours is
 // mapped (again while no answer comes) until the manager gives it WM_STATE, then destroyed,
 // and waited for until the manager has let it go. Gives up early once `alive` turns false.
-// The one check of readiness for every desktop: selecting SubstructureRedirect comes early in
-// a manager's start-up, and some then drop the requests that came meanwhile.
-bool waitManaging(XServer& server, const std::function<bool()>& alive, std::chrono::milliseconds timeout);
+// Returns "" when the manager is ready, else what did not happen. The one check of readiness
+// for every desktop: selecting SubstructureRedirect comes early in a manager's start-up, and
+// some then drop the requests that came meanwhile.
+std::string waitManaging(XServer& server, const std::function<bool()>& alive, std::chrono::milliseconds timeout);
 
 // The version of an installed Debian package, or "" when it is not installed.
 std::string packageVersion(const std::string& package);
