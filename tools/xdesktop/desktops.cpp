@@ -59,20 +59,21 @@ const std::vector<DesktopSpec>& desktops() {
          .environment = {{"QT_QPA_PLATFORM", "xcb"}},
          .minimumClientHeight = 41},
         // Weston places windows itself, does not iconify them, and tells no decorations. Its
-        // headless back end has no input devices: its seat has no keyboard. Its screenshooter
-        // is a debugging feature (--debug).
+        // headless back end has no input devices: its seat has no keyboard. It draws nothing
+        // unless given a renderer, and with the pixman renderer its X window manager now and
+        // then reports a frame away from the window it holds: no screenshot here (its X11
+        // back end below has one).
         {.name = "weston",
          .package = "weston",
-         .command = {"weston", "--backend=headless-backend.so", "--use-pixman", "--debug", "--xwayland",
-                     "--socket={socket}"},
+         .command = {"weston", "--backend=headless-backend.so", "--xwayland", "--socket={socket}"},
          .session = Session::Wayland,
-         .screenshot = {"weston-screenshooter"},
          .placement = Placement::Its_own,
          .iconifies = false,
          .keyboard = false,
          .tellsDecorations = false},
         // The same weston with a seat: its X11 back end on a hidden Xvfb of its own brings a
-        // keyboard, so it gives windows the focus as on a desktop.
+        // keyboard, so it gives windows the focus as on a desktop. Its screenshooter is a
+        // debugging feature (--debug).
         {.name = "weston_x11",
          .package = "weston",
          .command = {"weston", "--backend=x11-backend.so", "--width=1024", "--height=768", "--debug", "--xwayland",
