@@ -1,19 +1,14 @@
-// desktop.cpp - Xvfb with openbox or twm, and the other programs' windows on it.
+// desktop.cpp - a manager of the desktop table on Xvfb, and the other programs' windows on it.
 #include "bench/desktop.h"
 
 #include "pm/x11/xcb_ptr.h"
 #include "tools/xdesktop/child_process.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace bench {
 
@@ -21,62 +16,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// twm asks the user to place every new window unless told otherwise: this places each where
-// the program asked, or anywhere, at once, in a font every Xvfb has.
-constexpr const char* kTwmrc =
-    "UsePPosition \"on\"\n"
-    "RandomPlacement \"on\"\n"
-    "TitleFont \"fixed\"\n"
-    "MenuFont \"fixed\"\n"
-    "IconFont \"fixed\"\n"
-    "ResizeFont \"fixed\"\n"
-    "IconManagerFont \"fixed\"\n";
-
-std::string writeTwmrc() {
-    char path[] = "/tmp/bench-twmrc-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) throw std::runtime_error("cannot create a temporary twmrc");
-    const std::string text = kTwmrc;
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    if (!written) {
-        unlink(path);
-        throw std::runtime_error("cannot write the temporary twmrc");
-    }
-    return path;
-}
-
-// A window manager is running once some client redirects the root's children.
-bool redirected(xcb_connection_t* c, xcb_window_t root) {
-    auto attributes = pm::x11::reply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes(c, root),
-                                                                        xcb_get_window_attributes_reply);
-    return attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
-}
+// How long the manager may go without taking one more window (or letting one go) before the
+// wait gives up: a manager that works through a thousand new windows is slow, not stuck.
+constexpr auto kStall = 20s;
 
 }  // namespace
 
-Desktop::Desktop(Manager manager)
-    : manager_(manager), server_(xtest::ServerOptions{.windowManager = manager == Manager::Openbox}) {
-    if (manager_ != Manager::Twm) return;
-    twmrcPath_ = writeTwmrc();
-    twm_ = xtest::spawnHelper({"twm", "-f", twmrcPath_}, server_.display());
-    if (!xtest::waitUntil([&] { return redirected(server_.connection(), server_.root()); }, 10s)) {
-        kill(twm_, SIGKILL);
-        waitpid(twm_, nullptr, 0);
-        unlink(twmrcPath_.c_str());
-        throw std::runtime_error("twm does not manage the screen");
-    }
-}
+Desktop::Desktop(const std::string& manager) : desktop_(xtest::desktopNamed(manager)) {}
 
-Desktop::~Desktop() {
-    windows_.clear();
-    if (twm_ > 0) {
-        kill(twm_, SIGTERM);
-        while (waitpid(twm_, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
-    if (!twmrcPath_.empty()) unlink(twmrcPath_.c_str());
-}
+Desktop::~Desktop() { windows_.clear(); }
+
+bool Desktop::keepsClientList() { return server().property(server().root(), "_NET_CLIENT_LIST").has_value(); }
 
 std::vector<xcb_window_t> Desktop::otherWindows() const {
     std::vector<xcb_window_t> ids;
@@ -84,44 +34,74 @@ std::vector<xcb_window_t> Desktop::otherWindows() const {
     return ids;
 }
 
-void Desktop::setOtherWindows(int count) {
+std::chrono::milliseconds Desktop::setOtherWindows(int count) {
     while (static_cast<int>(windows_.size()) > count) windows_.pop_back();
     while (static_cast<int>(windows_.size()) < count)
         windows_.push_back(
-            std::make_unique<xtest::ForeignWindow>(server_, "Program " + std::to_string(windows_.size())));
-    waitSettled();
+            std::make_unique<xtest::ForeignWindow>(server(), "Program " + std::to_string(windows_.size())));
+    return waitSettled();
 }
 
-// openbox lists exactly its clients; twm has taken a window once it carries WM_STATE and stands
-// in a frame of twm's instead of on the root.
-bool Desktop::managesAll() {
-    if (manager_ == Manager::Openbox) return server_.clientList().size() == windows_.size();
+std::pair<size_t, long> Desktop::managed() {
+    // Every question in flight at once: a look costs one round trip, however many windows.
+    xcb_connection_t* c = server().connection();
+    const xcb_atom_t wmState = server().atom("WM_STATE");
+    std::vector<std::pair<xcb_get_property_cookie_t, xcb_query_tree_cookie_t>> asked;
     for (const auto& w : windows_)
-        if (!server_.property(w->id(), "WM_STATE") || server_.parent(w->id()) == server_.root()) return false;
-    return true;
+        asked.emplace_back(xcb_get_property(c, 0, w->id(), wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
+                           xcb_query_tree(c, w->id()));
+    size_t count = 0;
+    for (const auto& [state, tree] : asked) {
+        auto property = pm::x11::XcbPtr<xcb_get_property_reply_t>{xcb_get_property_reply(c, state, nullptr)};
+        auto parent = pm::x11::XcbPtr<xcb_query_tree_reply_t>{xcb_query_tree_reply(c, tree, nullptr)};
+        if (property && property->type != XCB_ATOM_NONE && parent && parent->parent != server().root()) ++count;
+    }
+    const auto list = server().property(server().root(), "_NET_CLIENT_LIST");
+    return {count, list ? static_cast<long>(list->size() / 4) : -1};
 }
 
-void Desktop::waitSettled() {
-    server_.sync();
-    const bool settled = xtest::waitUntil([&] { return managesAll(); }, std::chrono::milliseconds(30s));
-    if (!settled) throw std::runtime_error("the window manager does not manage the desktop's windows");
-    if (manager_ != Manager::Twm) return;
+std::chrono::milliseconds Desktop::waitSettled() {
+    const auto started = std::chrono::steady_clock::now();
+    auto lastProgress = started;
+    std::pair<size_t, long> seen{0, -2};
+    for (;;) {
+        if (!desktop_.managerAlive()) throw std::runtime_error(managerName() + " ended:\n" + desktop_.log());
+        const auto now = managed();
+        // Settled: it manages every other window, and lists exactly them if it keeps a list.
+        if (now.first == windows_.size() && (now.second < 0 || static_cast<size_t>(now.second) == windows_.size()))
+            break;
+        if (now != seen) {
+            seen = now;
+            lastProgress = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - lastProgress > kStall) {
+            throw std::runtime_error(managerName() + " stopped taking the desktop's windows: it manages " +
+                                     std::to_string(now.first) + " of " + std::to_string(windows_.size()) +
+                                     " after " +
+                                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                                        std::chrono::steady_clock::now() - started)
+                                                        .count()) +
+                                     " s");
+        }
+        // Each look asks the server about every window: not so often that it slows the manager.
+        std::this_thread::sleep_for(100ms);
+    }
     // The client windows (WM_STATE, not Withdrawn: twm's hidden icon manager is withdrawn) on
     // the root or in the root's children that are not ours.
     const std::vector<xcb_window_t> ours = otherWindows();
     auto counts = [&](xcb_window_t w) {
-        const std::vector<uint32_t> state = server_.property32(w, "WM_STATE");
+        const std::vector<uint32_t> state = server().property32(w, "WM_STATE");
         return !state.empty() && state.front() != 0 && std::find(ours.begin(), ours.end(), w) == ours.end();
     };
     managerClients_ = 0;
-    for (xcb_window_t top : server_.children(server_.root())) {
+    for (xcb_window_t top : server().children(server().root())) {
         if (counts(top)) {
             ++managerClients_;
             continue;
         }
-        if (server_.property(top, "WM_STATE")) continue;
-        for (xcb_window_t inner : server_.children(top)) managerClients_ += counts(inner) ? 1 : 0;
+        if (server().property(top, "WM_STATE")) continue;
+        for (xcb_window_t inner : server().children(top)) managerClients_ += counts(inner) ? 1 : 0;
     }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
 }
 
 }  // namespace bench

@@ -96,18 +96,26 @@ int main(int argc, char** argv) try {
     report.countLatencyMs = static_cast<double>(queryOptions.countLatency.count()) / 1000;
     report.clockLatencyMs = static_cast<double>(queryOptions.clockLatency.count()) / 1000;
     report.firstLooks = queryOptions.firstLooks;
+    // The manager takes many new windows at its own pace (slower with many fonts installed):
+    // the wait lasts while it makes progress, and is told.
+    const auto setWindows = [](bench::Desktop& on, int windows) {
+        const auto waited = on.setOtherWindows(windows);
+        progress(on.managerName() + " manages the " + std::to_string(windows) + " other windows after " +
+                 std::to_string(waited.count()) + " ms of waiting");
+    };
     for (int windows : {10, 99, 500, 1000}) {
         progress("switch-list queries with " + std::to_string(windows) + " other windows");
-        desktop.setOtherWindows(windows);
+        setWindows(desktop, windows);
         report.queries.push_back(bench::measureQueries(desktop, proxy, queryOptions));
     }
-    desktop.setOtherWindows(99);
+    setWindows(desktop, 99);
     {
         progress("starting Xvfb and twm; switch-list queries there with 99 other windows");
-        bench::Desktop twmDesktop(bench::Manager::Twm);
+        bench::Desktop twmDesktop("twm");
         bench::XProxy twmProxy(twmDesktop.display());
-        twmDesktop.setOtherWindows(99);
+        setWindows(twmDesktop, 99);
         report.fallback = bench::measureQueries(twmDesktop, twmProxy, queryOptions);
+        twmDesktop.waitSettled();  // and twm still runs: what was measured under it stands
     }
 
     const bench::Subject utility{report.utility, kUtilityTitle};
@@ -132,6 +140,7 @@ int main(int argc, char** argv) try {
         report.accessibleStartup = bench::measureStartups(desktop, watch, {utility}, options.startupRuns)[0];
         accessibility->setOn(false);
     }
+    desktop.waitSettled();  // and openbox still runs: what was measured under it stands
 
     bench::printTable(std::cout, report);
     if (!options.chart.empty()) {

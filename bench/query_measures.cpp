@@ -249,7 +249,7 @@ QueryResult measureQueries(Desktop& desktop, XProxy& proxy, const QueryOptions& 
     QueryResult result;
     result.windows = static_cast<int>(desktop.otherWindows().size());
     result.listed = static_cast<int>(desktop.listedWindows());
-    result.clientList = desktop.manager() == Manager::Openbox;
+    result.clientList = desktop.keepsClientList();
     result.othersMeasured = result.clientList;
     {
         LayerSession ours(desktop.display());

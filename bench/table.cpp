@@ -165,8 +165,8 @@ void printTable(std::ostream& out, const Report& report) {
     out << "\nAll rows come from one run. Rows 1 and 2-4: one private X server, `Xvfb -displayfd FD -screen 0 "
            "1024x768x24 -nolisten tcp -noreset` (display "
         << report.display
-        << "), managed by `openbox --sm-disable`; row 1b: a second such server managed by `twm -f TWMRC`, whose "
-           "twmrc (a temporary file) places each window at once (`UsePPosition \"on\"`, `RandomPlacement "
+        << "), managed by `openbox --sm-disable`; row 1b: a second such server managed by `twm`, whose "
+           "twmrc (the desktop table's, in its HOME) places each window at once (`UsePPosition \"on\"`, `RandomPlacement "
            "\"on\"`, fonts `\"fixed\"`). The other windows are mapped top-level windows titled \"Program N\" "
            "(99 of them in rows 1b-4). Columns:\n"
         << "- ours: rows 1 and 1b `WinQuerySwitchList` of the window layer in the bench process (every entry "

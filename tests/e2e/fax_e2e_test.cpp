@@ -1,4 +1,5 @@
 // The utility and the stand-in fax application as real processes on Xvfb with openbox.
+#include "tests/support/fax_output.h"
 #include "tests/support/utility_run.h"
 #include "tools/xdesktop/child_process.h"
 #include "tools/xdesktop/xserver.h"
@@ -6,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <thread>
 
 namespace {
 
@@ -23,6 +23,9 @@ class EndToEnd : public testing::Test {
 protected:
     XServer server{{.windowManager = true}};
 
+    // What a test saw under a manager that crashed meanwhile is worth nothing.
+    void TearDown() override { EXPECT_TRUE(server.windowManagerAlive()) << "the window manager ended during the test"; }
+
     // Waits until a window titled `title` that is not in `known` is on the screen.
     xcb_window_t waitForNewWindow(const char* title, const std::vector<xcb_window_t>& known = {}) {
         const auto found = xtest::waitForWindow(server, title, 20s, known);
@@ -30,8 +33,10 @@ protected:
         return *found;
     }
     bool waitIconic(xcb_window_t window) { return waitUntil([&] { return server.iconic(window); }, 5s); }
-    static bool waitOutput(ChildProcess& fax, const std::string& expected) {
-        return waitUntil([&] { return fax.stdoutText() == expected; }, 5s);
+    // What the fax wrote once it handled everything posted to it before now.
+    std::string settledOutput(ChildProcess& fax, xcb_window_t faxWindow) {
+        return xtest::faxOutputSettled(server, fax, faxWindow).value_or("(the fax did not answer its marker: " +
+                                                                        fax.stdoutText() + ")");
     }
 };
 
@@ -40,7 +45,7 @@ TEST_F(EndToEnd, FaxFirstIsTriggeredAtTheFirstLook) {
     const xcb_window_t faxWindow = waitForNewWindow(kFaxTitle);
     ChildProcess utility(VESK2_PATH, {}, server.display());
     EXPECT_EQ(utility.waitExit(10s), 1) << utility.stderrText();
-    EXPECT_TRUE(waitOutput(fax, kTriggered)) << fax.stdoutText();
+    EXPECT_EQ(settledOutput(fax, faxWindow), kTriggered);
     EXPECT_TRUE(waitIconic(faxWindow));
     EXPECT_TRUE(fax.running());
 }
@@ -58,7 +63,7 @@ TEST_F(EndToEnd, FaxStartedLaterIsTriggeredAtTheNextLook) {
     // It ends at its next look, not at some later one (a look under way as the window
     // appeared may have missed it).
     EXPECT_LE(xtest::looksIn(utility.stderrText()), looksBefore + 2) << utility.stderrText();
-    EXPECT_TRUE(waitOutput(fax, kTriggered)) << fax.stdoutText();
+    EXPECT_EQ(settledOutput(fax, faxWindow), kTriggered);
     EXPECT_TRUE(waitIconic(faxWindow));
 }
 
@@ -68,11 +73,13 @@ TEST_F(EndToEnd, CancelledBeforeTheFaxStartsLeavesItAlone) {
     const auto frame = server.outerGeometry(window);
     // Click the middle of the frame's client area, where the Cancel button stands.
     server.click(frame.x + frame.width / 2, frame.y + frame.height / 2 + 10);
-    EXPECT_EQ(utility.waitExit(10s), 1) << utility.stderrText();
+    // The fax comes up at once, before the utility is seen to end: a Cancel that only hid the
+    // window and went on looking would find it at its next look, trigger it and end.
     ChildProcess fax(FAX_PATH, {}, server.display());
     const xcb_window_t faxWindow = waitForNewWindow(kFaxTitle);
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(fax.stdoutText(), "ready\n");
+    EXPECT_EQ(utility.waitExit(10s), 1) << utility.stderrText();
+    // The utility has ended: all it ever posted is before the marker.
+    EXPECT_EQ(settledOutput(fax, faxWindow), "ready\n");
     EXPECT_FALSE(server.iconic(faxWindow));
 }
 
@@ -83,9 +90,9 @@ TEST_F(EndToEnd, OfTwoFaxWindowsOnlyTheNewerIsTriggered) {
     const xcb_window_t newerWindow = waitForNewWindow(kFaxTitle, {olderWindow});
     ChildProcess utility(VESK2_PATH, {}, server.display());
     EXPECT_EQ(utility.waitExit(10s), 1) << utility.stderrText();
-    EXPECT_TRUE(waitOutput(newer, kTriggered)) << newer.stdoutText();
+    EXPECT_EQ(settledOutput(newer, newerWindow), kTriggered);
     EXPECT_TRUE(waitIconic(newerWindow));
-    EXPECT_EQ(older.stdoutText(), "ready\n");
+    EXPECT_EQ(settledOutput(older, olderWindow), "ready\n");
     EXPECT_FALSE(server.iconic(olderWindow));
 }
 

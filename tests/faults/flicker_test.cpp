@@ -53,8 +53,8 @@ TEST_P(FlickeringFaxWindows, NeitherCrashNorPostToAnyOtherWindow) {
     EXPECT_EQ(utility.waitExit(), kRanNormally);
     EXPECT_EQ(utility.said(), "");
 
-    // Every post the utility made is in the server's hands once it ended.
-    const auto posted = server.receivePosted(3, 500ms);
+    // Every post the utility made is in the server's hands once it ended: one round trip brings them.
+    const auto posted = server.drainPosted();
     ASSERT_LE(posted.size(), 2u);
     if (!posted.empty()) {
         const xcb_window_t target = posted.front().window;

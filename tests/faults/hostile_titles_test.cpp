@@ -81,10 +81,11 @@ TEST_P(HostileTitles, NeverMatchAndTheRealFaxWindowAmongThemIsFound) {
     const auto posted = server.receivePosted(2, 30s);
     ASSERT_FALSE(posted.empty()) << "nothing was triggered: " << utility.said();
     EXPECT_EQ(posted.front().window, fax) << "taken for the fax window: " << names[posted.front().window];
-    const auto more = server.receivePosted(1, 300ms);
+    EXPECT_EQ(utility.waitExit(), kRanNormally);
+    // It has ended: anything else it posted is in hand after one round trip.
+    const auto more = server.drainPosted();
     EXPECT_TRUE(more.empty()) << "a third message, to " << names[more.front().window];
     EXPECT_EQ(posted, triggerOf(fax));
-    EXPECT_EQ(utility.waitExit(), kRanNormally);
     EXPECT_EQ(utility.said(), "");
 }
 

@@ -3,7 +3,7 @@
 //   compose_picture FOLDER OUT.png
 // reads FOLDER/NAME.png and FOLDER/NAME.txt for each desktop of the matrix; a desktop without a
 // picture gets an empty, labelled cell, and the tool then exits 1 after writing the rest.
-#include "tests/matrix/desktop.h"
+#include "tools/xdesktop/desktop.h"
 
 #include <cairo.h>
 
@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     std::vector<Shot> shots;
     bool missing = false;
-    for (const auto& desktop : matrix::desktops()) {
-        Shot shot{desktop.name, desktop.session == matrix::Session::Wayland ? desktop.name + " (XWayland)" : desktop.name};
+    for (const auto& desktop : xtest::desktops()) {
+        Shot shot{desktop.name, desktop.session == xtest::Session::Wayland ? desktop.name + " (XWayland)" : desktop.name};
         Surface png{cairo_image_surface_create_from_png((folder + "/" + shot.name + ".png").c_str()),
                     cairo_surface_destroy};
         if (cairo_surface_status(png.get()) == CAIRO_STATUS_SUCCESS) {
@@ -50,10 +50,12 @@ int main(int argc, char** argv) {
             missing = true;
             std::fprintf(stderr, "%s: no picture\n", shot.name.c_str());
         }
-        std::ifstream findings(folder + "/" + shot.name + ".txt");
-        std::ostringstream text;
-        text << findings.rdbuf();
-        std::printf("%-15s %s\n", shot.name.c_str(), findings ? text.str().c_str() : "(did not run)");
+        for (const char* step : {"geometry", "cancel", "trigger", "picture"}) {
+            std::ifstream findings(folder + "/" + shot.name + "." + step + ".txt");
+            std::ostringstream text;
+            text << findings.rdbuf();
+            std::printf("%-15s %-9s %s\n", shot.name.c_str(), step, findings ? text.str().c_str() : "(did not run)");
+        }
         shots.push_back(std::move(shot));
     }
 
@@ -77,11 +79,17 @@ int main(int argc, char** argv) {
         cairo_show_text(cr.get(), shots[i].label.c_str());
         const double top = y + kLabelHeight;
         if (shots[i].picture) {
-            // A picture larger than its cell is cut at the cell's edge, not scaled.
+            // A picture larger than its cell (a frame with a shadow) is made smaller to fit,
+            // never larger.
+            const int w = cairo_image_surface_get_width(shots[i].picture.get());
+            const int h = cairo_image_surface_get_height(shots[i].picture.get());
+            const double scale = std::min({1.0, double(kCellWidth) / w, double(kPictureHeight) / h});
             cairo_save(cr.get());
             cairo_rectangle(cr.get(), x, top, kCellWidth, kPictureHeight);
             cairo_clip(cr.get());
-            cairo_set_source_surface(cr.get(), shots[i].picture.get(), x, top);
+            cairo_translate(cr.get(), x, top);
+            cairo_scale(cr.get(), scale, scale);
+            cairo_set_source_surface(cr.get(), shots[i].picture.get(), 0, 0);
             cairo_paint(cr.get());
             cairo_restore(cr.get());
         } else {

@@ -86,11 +86,11 @@ void Utility::clickCancel() {
 
 void expectTriggered(XServer& server, Utility& utility, xcb_window_t target) {
     auto posted = server.receivePosted(2, 30s);
-    // Anything after the trigger would come at once: the utility posts both in one go.
-    const auto more = server.receivePosted(1, 300ms);
+    EXPECT_EQ(utility.waitExit(), kRanNormally) << utility.said();
+    // It has ended: anything else it posted is in hand after one round trip.
+    const auto more = server.drainPosted();
     posted.insert(posted.end(), more.begin(), more.end());
     EXPECT_EQ(posted, triggerOf(target));
-    EXPECT_EQ(utility.waitExit(), kRanNormally) << utility.said();
 }
 
 }  // namespace xtest

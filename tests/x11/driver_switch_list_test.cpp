@@ -77,7 +77,7 @@ TEST_P(ForeignTest, PostReachesTheWindowInTheWireFormatInOrder) {
     ForeignWindow target(server_, "Orvalent - Fax Window");
     ASSERT_TRUE(driver_->postToForeign(target.id(), WM_COMMAND, 119, 0x00010002));
     ASSERT_TRUE(driver_->postToForeign(target.id(), WM_SYSCOMMAND, SC_MINIMIZE, 0));
-    const auto posted = server_.receivePosted(3, 2s);  // a third one must not come
+    const auto posted = server_.drainPosted();  // both posts returned: the server took them
     EXPECT_EQ(posted, (std::vector<PostedMessage>{{target.id(), WM_COMMAND, 119, 0x00010002},
                                                   {target.id(), WM_SYSCOMMAND, SC_MINIMIZE, 0}}));
 }
@@ -93,7 +93,7 @@ TEST_P(ForeignTest, PostToAVanishedWindowFailsAndTheDriverCarriesOn) {
     ASSERT_TRUE(waitManaged(server_, {alive.id()}));
     EXPECT_TRUE(indexOf(list(), alive.id()));
     EXPECT_TRUE(driver_->postToForeign(alive.id(), WM_COMMAND, 1, 2));
-    EXPECT_EQ(server_.receivePosted(1, 5s), (std::vector<PostedMessage>{{alive.id(), WM_COMMAND, 1, 2}}));
+    EXPECT_EQ(server_.drainPosted(), (std::vector<PostedMessage>{{alive.id(), WM_COMMAND, 1, 2}}));
 }
 
 // How many requests `look` sends on the driver's connection (each request takes the next

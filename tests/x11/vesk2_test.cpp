@@ -22,6 +22,12 @@ using namespace std::chrono_literals;
 class UtilityTest : public ::testing::TestWithParam<Manager> {
 protected:
     UtilityTest() : server_({.windowManager = GetParam() == Manager::Openbox}) {}
+    void TearDown() override {
+        // What a test saw under a manager that crashed meanwhile is worth nothing.
+        if (server_.hasWindowManager()) {
+            EXPECT_TRUE(server_.windowManagerAlive()) << "the window manager ended during the test";
+        }
+    }
 
     void cancelWithAltC(Utility& utility) {
         ASSERT_TRUE(waitUntil([&] { return utility.hasFocus(); }, 10s)) << "the utility never got the focus";
@@ -63,8 +69,10 @@ TEST_P(CancelTest, EndsTheWaitWithStatusOneAndTouchesNoOtherWindow) {
     const auto [manager, route] = GetParam();
     XServer server({.windowManager = manager == Manager::Openbox});
     ForeignWindow bystander(server, "Orvalent - Fax Windows");  // near the target, never it
-    Utility utility(server);
+    Utility utility(server, kWithDiagnostics);
     utility.waitShown();
+    // It has looked at the desktop, and passed the bystander over, before it is cancelled.
+    ASSERT_TRUE(utility.waitLooks(1)) << utility.said();
     if (route == CancelRoute::Click) {
         utility.clickCancel();
     } else if (route == CancelRoute::CloseRequest) {
@@ -90,7 +98,8 @@ TEST_P(CancelTest, EndsTheWaitWithStatusOneAndTouchesNoOtherWindow) {
         }
     }
     EXPECT_EQ(utility.waitExit(), kRanNormally) << utility.said();
-    EXPECT_TRUE(server.receivePosted(1, 0ms).empty());
+    // It has ended: whatever it posted to the bystander is in hand after one round trip.
+    EXPECT_EQ(server.drainPosted(), std::vector<PostedMessage>{});
 }
 
 std::string cancelName(const ::testing::TestParamInfo<std::tuple<Manager, CancelRoute>>& info) {

@@ -3,6 +3,7 @@
 
 #include "pm/x11/xcb_ptr.h"
 #include "tools/xdesktop/child_process.h"
+#include "tools/xdesktop/desktop.h"
 
 #include <cairo.h>
 #include <xcb/xtest.h>
@@ -149,8 +150,8 @@ XServer::XServer(ServerOptions options) {
         startWindowManager();
     } catch (...) {
         // The destructor does not run for a half-made server: end what was started here.
+        manager_.reset();
         xcb_disconnect(connection_);
-        stop(openbox_, SIGKILL);
         stop(xvfb_, SIGKILL);
         throw;
     }
@@ -170,49 +171,24 @@ void XServer::connect() {
 }
 
 XServer::~XServer() {
+    manager_.reset();
     xcb_disconnect(connection_);
-    stop(openbox_, SIGTERM);
     stop(xvfb_, SIGTERM);
 }
 
 void XServer::startWindowManager() {
-    if (openbox_ > 0) return;
-    openbox_ = spawnHelper({"openbox", "--sm-disable"}, display_);
-    // The check window appears early in the manager's start-up, before it handles requests:
-    // a window mapped then may never be managed. The manager is ready once it answers a
-    // _NET_REQUEST_FRAME_EXTENTS for a window of ours.
-    const xcb_window_t probe = xcb_generate_id(connection_);
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    const xcb_atom_t request = atom("_NET_REQUEST_FRAME_EXTENTS");
-    auto lastAsked = std::chrono::steady_clock::time_point{};
-    const bool ready = waitUntil(
-        [&] {
-            if (property(probe, "_NET_FRAME_EXTENTS")) return true;
-            if (std::chrono::steady_clock::now() - lastAsked > 100ms) {
-                xcb_client_message_event_t event{};
-                event.response_type = XCB_CLIENT_MESSAGE;
-                event.format = 32;
-                event.window = probe;
-                event.type = request;
-                xcb_send_event(connection_, 0, root(),
-                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                               reinterpret_cast<const char*>(&event));
-                xcb_flush(connection_);
-                lastAsked = std::chrono::steady_clock::now();
-            }
-            return false;
-        },
-        20s);
-    xcb_destroy_window(connection_, probe);
-    sync();
-    if (!ready) throw std::runtime_error("openbox did not start on " + display_);
+    if (!manager_) manager_ = std::make_unique<Desktop>(desktopNamed("openbox"), *this);
 }
 
-void XServer::killWindowManager() { stop(openbox_, SIGKILL); }
+void XServer::killWindowManager() {
+    if (manager_) manager_->killManager();
+    manager_.reset();
+}
+
+bool XServer::windowManagerAlive() { return manager_ && manager_->managerAlive(); }
 
 void XServer::killServer() {
-    stop(openbox_, SIGKILL);
+    manager_.reset();
     stop(xvfb_, SIGKILL);
 }
 
@@ -378,23 +354,50 @@ void XServer::requestClose(xcb_window_t window) {
 }
 
 std::vector<PostedMessage> XServer::receivePosted(size_t count, std::chrono::milliseconds timeout) {
-    const xcb_atom_t postMsg = atom("_PM_POSTMSG");
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::vector<PostedMessage> posted;
     xcb_flush(connection_);
     while (posted.size() < count && std::chrono::steady_clock::now() < deadline) {
-        while (auto* raw = xcb_poll_for_event(connection_)) {
-            Reply<xcb_generic_event_t> event{raw};
-            if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) continue;
-            const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
-            if (m->type == postMsg && m->format == 32)
-                posted.push_back({m->window, m->data.data32[0], m->data.data32[1], m->data.data32[2]});
-        }
+        takePosted(posted);
         if (posted.size() >= count || xcb_connection_has_error(connection_)) break;
         pollfd p{xcb_get_file_descriptor(connection_), POLLIN, 0};
         ::poll(&p, 1, 20);
     }
     return posted;
+}
+
+std::vector<PostedMessage> XServer::drainPosted() {
+    // The reply is read after every event before it: they are all in xcb's queue then.
+    sync();
+    std::vector<PostedMessage> posted;
+    takePosted(posted);
+    return posted;
+}
+
+void XServer::takePosted(std::vector<PostedMessage>& posted) {
+    const xcb_atom_t postMsg = atom("_PM_POSTMSG");
+    while (auto* raw = xcb_poll_for_event(connection_)) {
+        Reply<xcb_generic_event_t> event{raw};
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) continue;
+        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
+        if (m->type == postMsg && m->format == 32)
+            posted.push_back({m->window, m->data.data32[0], m->data.data32[1], m->data.data32[2]});
+    }
+}
+
+bool XServer::post(const PostedMessage& message) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = message.window;
+    event.type = atom("_PM_POSTMSG");
+    event.data.data32[0] = message.msg;
+    event.data.data32[1] = message.mp1;
+    event.data.data32[2] = message.mp2;
+    const auto cookie = xcb_send_event_checked(connection_, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                                               reinterpret_cast<const char*>(&event));
+    Reply<xcb_generic_error_t> error{xcb_request_check(connection_, cookie)};
+    return !error;
 }
 
 std::vector<uint32_t> XServer::pixels(const ScreenRect& area) { return image(root(), area); }

@@ -20,8 +20,10 @@
 
 namespace xtest {
 
+class Desktop;
+
 struct ServerOptions {
-    bool windowManager = false;  // start openbox and wait until it manages the screen
+    bool windowManager = false;  // start openbox and wait until it manages new windows
     int width = 1024;
     int height = 768;
     int depth = 24;  // 8 gives a PseudoColor screen
@@ -63,16 +65,20 @@ public:
     const std::string& display() const { return display_; }  // ":N"
     xcb_connection_t* connection() const { return connection_; }
     xcb_window_t root() const { return screen_->root; }
-    bool hasWindowManager() const { return openbox_ > 0; }
+    bool hasWindowManager() const { return manager_ != nullptr; }
     pid_t serverPid() const { return xvfb_; }  // the Xvfb process, e.g. for its CPU time
 
     // Kills the X server at once: every client loses its display.
     void killServer();
-    // Starts openbox now (if it was not started with the server) and waits until it is ready.
+    // Starts openbox now (if no manager was started with the server) and waits until it takes
+    // new windows. Throws std::runtime_error.
     void startWindowManager();
     // Kills the window manager at once, as a crash would: its frames go, the server reparents
     // the managed windows back to the root, and the root keeps the manager's stale properties.
     void killWindowManager();
+    // Whether the window manager started here still runs (false when none was started): a test
+    // checks it at its end, since what it saw under a manager that crashed is worth nothing.
+    bool windowManagerAlive();
 
     // The atom of `name`: one round trip the first time, remembered after that.
     xcb_atom_t atom(std::string_view name);
@@ -118,6 +124,15 @@ public:
 
     // Waits until `count` posted messages arrived on windows of this connection, or `timeout`.
     std::vector<PostedMessage> receivePosted(size_t count, std::chrono::milliseconds timeout);
+    // Every message posted to windows of this connection that the server has taken so far, and
+    // nothing else: one round trip, whose reply the server sends after every event it queued for
+    // this connection before. A post is checked (the poster waits until the server took it), so
+    // once a poster has ended, or has returned from a post it made after the others, nothing it
+    // posted before can come later: what this returns is all of it. Proves that nothing came.
+    std::vector<PostedMessage> drainPosted();
+    // Posts a message to a window in the layer's format, as another program does, and waits until
+    // the server took it; false when it did not (the window is gone).
+    bool post(const PostedMessage& message);
 
     // Saves the screen (or a part of it) as a PNG file. Throws std::runtime_error.
     void saveScreenshot(const std::string& path);
@@ -136,10 +151,13 @@ private:
     std::optional<std::pair<uint8_t, int>> findKey(uint32_t keysym, int columns);
 
     void connect();
+    // Moves the posted messages among the events xcb has or can read now into `posted`; other
+    // events are dropped.
+    void takePosted(std::vector<PostedMessage>& posted);
     std::vector<uint32_t> image(xcb_drawable_t drawable, const ScreenRect& area);
 
     pid_t xvfb_ = -1;
-    pid_t openbox_ = -1;
+    std::unique_ptr<Desktop> manager_;  // the window manager started on this server
     std::string display_;
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
