@@ -11,18 +11,15 @@
 // VESK2_ORACLE_SEED to run that seed alone.
 #include "pm/x11/x11_driver.h"
 #include "tests/x11/event_recorder.h"
-#include "tools/xdesktop/child_process.h"
+#include "tools/xdesktop/desktop.h"
 #include "tools/xdesktop/xserver.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -84,53 +81,12 @@ void waitUnmanaged(XServer& server) {
     if (managed(server)) throw std::runtime_error("the killed manager still manages the screen");
 }
 
-// twm, told to place windows itself rather than ask the user where.
-class Twm {
-public:
-    explicit Twm(const std::string& display) : display_(display) {
-        char path[] = "/tmp/oracle-twmrc-XXXXXX";
-        const int fd = mkstemp(path);
-        if (fd < 0) throw std::runtime_error("cannot create a twmrc");
-        close(fd);
-        rc_ = path;
-        std::ofstream(rc_) << "RandomPlacement\nUsePPosition \"on\"\n";
-    }
-    ~Twm() {
-        stop();
-        unlink(rc_.c_str());
-    }
-    // Now and then twm ends at once as it starts (after "unable to open fontset"): it is
-    // started again, a few times.
-    void start(XServer& server) {
-        std::string said;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            process_ = std::make_unique<ChildProcess>("twm", std::vector<std::string>{"-f", rc_}, display_);
-            // twm manages the screen once it redirects the root's children.
-            for (int i = 0; i < 500 && process_->running(); ++i) {
-                if (managed(server)) return;
-                usleep(10000);
-            }
-            said += process_->stderrText();
-        }
-        throw std::runtime_error("twm does not manage the screen: " + said);
-    }
-    void stop() { process_.reset(); }  // killed, as a crash would
-
-private:
-    std::string display_;
-    std::string rc_;
-    std::unique_ptr<ChildProcess> process_;
-};
-
 // The test's programs and, on the scripted desktop, its window manager.
 class RandomDesktop {
 public:
     RandomDesktop(Desk desk, uint32_t seed)
         : desk_(desk), server_({.windowManager = desk == Desk::Openbox}), c_(server_.connection()), random_(seed) {
-        if (desk_ == Desk::Twm) {
-            twm_ = std::make_unique<Twm>(server_.display());
-            twm_->start(server_);
-        }
+        if (desk_ == Desk::Twm) twm_ = std::make_unique<Desktop>(desktopNamed("twm"), server_);
         if (desk_ == Desk::Scripted) startScriptedManager();
         sut_ = pm::x11::X11Driver::open(server_.display().c_str());
         if (!sut_) throw std::runtime_error("the driver cannot open the display");
@@ -331,10 +287,12 @@ private:
         case Desk::Twm:
             if (!chance(25)) return "nothing";
             if (managerAlive_) {
-                if (desk_ == Desk::Openbox)
+                if (desk_ == Desk::Openbox) {
                     server_.killWindowManager();
-                else
-                    twm_->stop();
+                } else {
+                    twm_->killManager();
+                    twm_.reset();
+                }
                 waitUnmanaged(server_);
                 managerAlive_ = false;
                 return "the manager was killed";
@@ -342,7 +300,7 @@ private:
             if (desk_ == Desk::Openbox)
                 server_.startWindowManager();
             else
-                twm_->start(server_);
+                twm_ = std::make_unique<Desktop>(desktopNamed("twm"), server_);
             managerAlive_ = true;
             return "the manager started again";
         case Desk::None: break;
@@ -373,7 +331,7 @@ private:
     XServer server_;
     xcb_connection_t* c_;
     std::mt19937 random_;
-    std::unique_ptr<Twm> twm_;
+    std::unique_ptr<Desktop> twm_;  // twm on server_, while it runs
     bool managerAlive_ = true;
     xcb_window_t check_ = XCB_WINDOW_NONE;
     std::vector<xcb_window_t> listed_;
