@@ -32,7 +32,7 @@
 namespace pm {
 namespace {
 
-constexpr int kStatusHelp = 0;
+constexpr int kStatusAnswered = 0;  // --help or --version answered
 constexpr int kStatusUsage = 2;  // the status a program of the layer ends with when it cannot start
 
 // The process's arguments as the kernel keeps them (proc(5)): NUL-terminated strings, the
@@ -116,8 +116,8 @@ std::string versionText(const std::string& program) {
                           kStatusUsage, program);
         }
     }
-    if (help) answerAndExit(stdout, helpText(program), kStatusHelp, program);
-    answerAndExit(stdout, versionText(program), kStatusHelp, program);
+    if (help) answerAndExit(stdout, helpText(program), kStatusAnswered, program);
+    answerAndExit(stdout, versionText(program), kStatusAnswered, program);
 }
 
 }  // namespace
