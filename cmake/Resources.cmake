@@ -5,7 +5,8 @@ include(GNUInstallDirs)
 #
 # Builds a program of the window layer: its sources, plus an object library
 # <target>_resources holding the resources bound into the executable, so that
-# tests can link the same resources. The resource compiler (pmrc) turns the
+# tests can link the same resources; the executable alone answers --help and
+# --version (pm_program). The resource compiler (pmrc) turns the
 # script and the module definition into that library's one source; it lists the
 # headers and icons the script names in a dependency file, so editing any of
 # them rebuilds the resources.
@@ -30,7 +31,8 @@ function(vesk2_add_program target)
   add_library(${target}_resources OBJECT ${generated})
   target_link_libraries(${target}_resources PUBLIC pm_core)
   add_executable(${target} ${P_SOURCES})
-  target_link_libraries(${target} PRIVATE ${target}_resources ${P_LIBS})
+  # pm_program answers --help, --version and stray arguments before the program's main.
+  target_link_libraries(${target} PRIVATE ${target}_resources pm_program ${P_LIBS})
 endfunction()
 
 # vesk2_stack_options(<out-var> DEF <module definition>)
