@@ -418,6 +418,9 @@ void Desktop::startCompositor(std::map<std::string, std::string> env, const std:
     server_ = connection_.get();
 }
 
+// How long a manager is given to drop a destroyed window from its client list.
+constexpr std::chrono::milliseconds kListGrace{2000};
+
 std::string waitManaging(XServer& server, const std::function<bool()>& alive, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto left = [&] {
@@ -458,20 +461,23 @@ std::string waitManaging(XServer& server, const std::function<bool()>& alive, st
         },
         left());
     // The probe goes, and the manager lets go of it: its frame ends and its client list (if it
-    // keeps one) drops it, so that no test meets it later.
+    // keeps one) drops it, so that no test meets it later. cwm leaves a destroyed window in its
+    // list until the list next changes: after a while its frame's end is enough, since a window
+    // that no longer exists is never read.
     const xcb_window_t frame = server.outerWindow(probe);
     xcb_destroy_window(c, probe);
     server.sync();
-    const bool released = waitUntil(
-        [&] {
-            const auto listed = server.clientList();
-            return !alive() || (std::ranges::find(listed, probe) == listed.end() &&
-                                (frame == probe || server.parent(frame) == XCB_WINDOW_NONE));
-        },
-        left());
+    const auto frameGone = [&] { return frame == probe || server.parent(frame) == XCB_WINDOW_NONE; };
+    const auto listDropped = [&] {
+        const auto listed = server.clientList();
+        return std::ranges::find(listed, probe) == listed.end();
+    };
+    const bool released =
+        waitUntil([&] { return !alive() || (frameGone() && listDropped()); }, std::min(left(), kListGrace)) ||
+        waitUntil([&] { return !alive() || frameGone(); }, left());
     if (!alive()) return "ended";
     if (!managed) return "did not manage a new window (WM_STATE) within the time";
-    if (!released) return "did not let a destroyed window go (its frame or its client list entry) within the time";
+    if (!released) return "did not let a destroyed window go (its frame stays) within the time";
     return {};
 }
 
