@@ -53,8 +53,10 @@ Rect nativeRect(State& st, const Window& w) {
         if (parent->client == w.hwnd) {
             // The client fills what the decorations leave, to the pixel, unless the manager keeps
             // it at a size of its own.
-            if (const auto imposed = st.driver().imposedClientSize(parent->hwnd)) return {0, 0, imposed->cx, imposed->cy};
-            return {0, 0, std::max(0, parent->cx * s - e.left - e.right), std::max(0, parent->cy * s - e.top - e.bottom)};
+            if (const auto imposed = st.driver().imposedClientSize(parent->hwnd))
+                return {0, 0, imposed->cx, imposed->cy};
+            return {0, 0, std::max(0, parent->cx * s - e.left - e.right),
+                    std::max(0, parent->cy * s - e.top - e.bottom)};
         }
         return {w.x * s - e.left, (parent->cy - w.y - w.cy) * s - e.top, w.cx * s, w.cy * s};
     }
