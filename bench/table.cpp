@@ -148,7 +148,7 @@ void printTable(std::ostream& out, const Report& report) {
     if (report.accessibleMemory && report.accessibleStartup) {
         const MemoryUse& on = *report.accessibleMemory;
         const auto more = [](uint64_t onKb, uint64_t offKb) {
-            return format("%+.1f MB than off", (static_cast<double>(onKb) - static_cast<double>(offKb)) / 1024);
+            return format("%+.1f MB against off", (static_cast<double>(onKb) - static_cast<double>(offKb)) / 1024);
         };
         print(out, {"5. accessibility on (AT-SPI): peak resident (VmHWM)", megabytes(on.peakResidentKb), "", "", "", "",
                     "", "", more(on.peakResidentKb, oursMemory.peakResidentKb)});
@@ -159,7 +159,7 @@ void printTable(std::ostream& out, const Report& report) {
         const StartupResult& onStart = *report.accessibleStartup;
         print(out, {format("5. … start-up: fork to window mapped (median of %d)", onStart.runs),
                     format("%.1f ms", onStart.mappedMs), "", "", "", "", "", "",
-                    format("%+.1f ms than off", onStart.mappedMs - ours.mappedMs)});
+                    format("%+.1f ms against off", onStart.mappedMs - ours.mappedMs)});
     }
 
     out << "\nAll rows come from one run. Rows 1 and 2-4: one private X server, `Xvfb -displayfd FD -screen 0 "
