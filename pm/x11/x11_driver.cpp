@@ -113,7 +113,7 @@ X11Driver::NativeWindow* X11Driver::find(HWND hwnd) {
 
 X11Driver::NativeWindow* X11Driver::findFrame(HWND hwnd) {
     NativeWindow* w = find(hwnd);
-    return w && w->kind == WidgetKind::Frame ? w : nullptr;
+    return w && w->record ? w : nullptr;
 }
 
 bool X11Driver::managerRunning() { return manager_.running(connection_.get(), atoms_, screen_->root); }
@@ -150,8 +150,9 @@ HWND X11Driver::createWindow(const WindowSpec& spec) {
     native.width = dimension(spec.rect.cx);
     native.height = dimension(spec.rect.cy);
     if (isFrame) {
-        native.placed = spec.rect;
-        native.outer = onRoot(spec.rect);
+        FrameRecord& record = native.record.emplace();
+        record.placed = spec.rect;
+        record.outer = onRoot(spec.rect);
     }
 
     bool made = true;
@@ -172,7 +173,7 @@ HWND X11Driver::createWindow(const WindowSpec& spec) {
 bool X11Driver::createNative(HWND hwnd, NativeWindow& native) {
     xcb_connection_t* c = connection_.get();
     const bool isFrame = native.kind == WidgetKind::Frame;
-    const Rect rect = isFrame ? innerOf(native.outer, frameExtents(hwnd)) : native.spec.rect;
+    const Rect rect = isFrame ? innerOf(native.record->outer, frameExtents(hwnd)) : native.spec.rect;
     const uint32_t background = pixelOf(native.kind == WidgetKind::PushButton ? kButtonFaceColour : kWindowColour);
     // A frame in a visual of its own needs its own colormap and a border pixel; the windows
     // inside take the frame's.
@@ -194,17 +195,18 @@ bool X11Driver::createNative(HWND hwnd, NativeWindow& native) {
         XCB_WINDOW_CLASS_INPUT_OUTPUT, ownVisual ? visual_->visual_id : XCB_COPY_FROM_PARENT, mask, values.data());
     if (ErrorPtr error{xcb_request_check(c, cookie)}) return false;
     native.created = true;
-    native.asked = rect;
+    if (isFrame) native.record->asked = rect;
     native.width = dimension(rect.cx);
     native.height = dimension(rect.cy);
     if (isFrame) {
         switchEntries_.watchOwn(hwnd);  // made with the events that tell the switch list of its changes
         setFrameProperties(c, atoms_, hwnd, native.spec);
         setFixedGeometryHints(c, hwnd, rect);
-        if (!native.icon.empty())
+        std::vector<uint32_t>& icon = native.record->icon;
+        if (!icon.empty())
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, hwnd, atoms_._NET_WM_ICON, XCB_ATOM_CARDINAL, 32,
-                                static_cast<uint32_t>(native.icon.size()), native.icon.data());
-        native.icon.clear();
+                                static_cast<uint32_t>(icon.size()), icon.data());
+        icon.clear();
     }
     // A frame is mapped by show(), once the manager had a chance to tell its decorations.
     if (native.spec.visible && !isFrame) xcb_map_window(c, hwnd);
@@ -219,7 +221,6 @@ void X11Driver::forget(HWND hwnd) {
     }
     for (HWND child : children) forget(child);
     windows_.erase(hwnd);
-    decorations_.erase(hwnd);
 }
 
 void X11Driver::destroyWindow(HWND hwnd) {
@@ -235,8 +236,8 @@ void X11Driver::destroyWindow(HWND hwnd) {
 }
 
 Extents X11Driver::frameExtents(HWND frame) {
-    auto it = decorations_.find(frame);
-    return it == decorations_.end() ? Extents{} : it->second.extents;
+    const NativeWindow* f = findFrame(frame);
+    return f ? f->record->decorations().extents : Extents{};
 }
 
 void X11Driver::resize(NativeWindow& window, int width, int height) {
@@ -248,9 +249,9 @@ void X11Driver::resize(NativeWindow& window, int width, int height) {
 void X11Driver::setGeometry(HWND hwnd, const Rect& rect) {
     NativeWindow* w = find(hwnd);
     if (!w || !usable()) return;
-    if (w->kind == WidgetKind::Frame) {
-        w->placed = rect;
-        w->outer = onRoot(rect);
+    if (w->record) {
+        w->record->placed = rect;
+        w->record->outer = onRoot(rect);
         if (w->created)
             placeFrame(hwnd, *w);
         else
@@ -367,7 +368,7 @@ void X11Driver::setIcon(HWND frame, std::span<const IconImage> images) {
         data.insert(data.end(), image.argb.begin(), image.argb.end());
     }
     if (!w->created) {
-        w->icon = std::move(data);  // set as the frame is made
+        w->record->icon = std::move(data);  // set as the frame is made
         return;
     }
     xcb_connection_t* c = connection_.get();

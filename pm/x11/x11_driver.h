@@ -5,8 +5,8 @@
 #include "pm/x11/a11y/accessible_source.h"
 #include "pm/x11/atoms.h"
 #include "pm/x11/cairo_ptr.h"
-#include "pm/x11/decorations.h"
 #include "pm/x11/event_inbox.h"
+#include "pm/x11/frame_record.h"
 #include "pm/x11/keyboard.h"
 #include "pm/x11/monitors.h"
 #include "pm/x11/switch_entry_cache.h"
@@ -74,27 +74,7 @@ private:
         int width = 1;             // size of the X window
         int height = 1;
         SurfacePtr surface;        // created on first paint
-        // Frames only.
-        Rect placed;                       // where the program placed it, from the screen origin
-        Rect outer;                        // where that is on the root, decorations included
-        std::vector<uint32_t> icon;        // _NET_WM_ICON, kept until the frame exists
-        Rect asked;                        // the X window's rectangle last asked of the server
-        std::vector<Size> earlierSizes;    // sizes asked before that one, newest last (a few)
-        int askedAgain = 0;                // times `asked` was asked again after a stale answer
-        bool answered = false;             // the X window had the size last asked, since it was asked
-        std::optional<Size> imposed;       // a size of the manager's own choosing it keeps the X window at
-    };
-
-    // A frame's decorations, how they were learned, and what measuring them needs.
-    struct Decorations {
-        Extents extents;                  // what the X window is sized by
-        DecorationWay way = DecorationWay::NoManager;
-        int ownBorder = 0;                // the X border the manager gave the window
-        bool toldEmpty = false;           // the manager told empty decorations so far
-        xcb_window_t managerFrame = XCB_WINDOW_NONE;  // the frame the samples are of
-        int remeasuredChanges = 0;        // changes measured as the window's geometry changed, in that frame
-        std::optional<FrameSample> sample;        // the frame last measured
-        std::optional<FrameSample> sampleBefore;  // the frame measured before the window's size last changed
+        std::optional<FrameRecord> record;  // a frame's, made with it; none for the windows inside
     };
 
     X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string displayName, const xcb_visualtype_t* visual,
@@ -110,7 +90,7 @@ private:
     void resize(NativeWindow& window, int width, int height);
     void forget(HWND hwnd);
     NativeWindow* find(HWND hwnd);
-    NativeWindow* findFrame(HWND hwnd);  // nullptr unless hwnd is one of our frames
+    NativeWindow* findFrame(HWND hwnd);  // nullptr unless hwnd is one of our frames (then it has its record)
     uint32_t pixelOf(uint32_t rgb) const;
 
     // Sends the request that makes the X window of `hwnd` (its parent must exist).
@@ -134,6 +114,8 @@ private:
     void onConfigured(const xcb_configure_notify_event_t& event, EventSink& sink);
     // Sizes and moves the X window so that, with its decorations, it covers the frame's outer rectangle.
     void placeFrame(HWND frame, NativeWindow& window);
+    // The manager left the X window at `shown`, a size asked earlier: the last one is asked again.
+    void askAgain(HWND frame, NativeWindow& window, Size shown);
     // Waits up to `timeoutMs` for the manager to set the frame's _NET_FRAME_EXTENTS; false if it did not.
     bool waitForExtents(HWND frame, int timeoutMs);
     void onPropertyChanged(const xcb_property_notify_event_t& event, EventSink& sink);
@@ -177,7 +159,6 @@ private:
     bool labelFontTried_ = false;
     std::unordered_map<HWND, NativeWindow> windows_;
     uint64_t nextOrder_ = 0;
-    std::unordered_map<HWND, Decorations> decorations_;  // the one record of every frame's decorations
     int scale_ = 1;                              // pixels per unit of the program
     std::vector<Monitor> monitors_;              // RandR 1.5 monitors; none without RandR 1.5
     std::optional<Rect> workArea_;               // the manager's _NET_WORKAREA, where it publishes one

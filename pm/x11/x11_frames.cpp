@@ -25,9 +25,8 @@ namespace {
 // the program's window.
 constexpr int kFrameExtentsWaitMs = 250;
 constexpr int kDecorationsAfterMapWaitMs = 500;
-// Sizes asked before the last that a late answer is recognised by, and how often a size left
-// at one of them is asked again: enough for a manager's late answer, never a fight with it.
-constexpr size_t kEarlierSizesKept = 4;
+// How often a size left at one asked earlier (FrameRecord's stale-size rule) is asked again:
+// enough for a manager's late answer, never a fight with it.
 constexpr int kAskAgainAtMost = 3;
 constexpr int kRemeasuredChangesAtMost = 8;
 
@@ -102,14 +101,18 @@ void X11Driver::awaitDecorations(HWND frame) {
     if (!findFrame(frame)) return;
     // The X border it may have given the window meanwhile counts as decoration too.
     if (auto own = reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, frame), xcb_get_geometry_reply))
-        decorations_[frame].ownBorder = own->border_width;
+        findFrame(frame)->record->learning().ownBorder = own->border_width;
     std::optional<std::pair<Extents, DecorationWay>> learned;
     if (ewmh) {
         learned = toldDecorations(frame, false);
         // Told none yet, or none at all: some managers (awesome) set empty decorations as they
         // map the window and the real ones a moment later.
         const uint64_t deadline = now() + kFrameExtentsWaitMs;
-        while ((!learned || decorations_[frame].toldEmpty) && now() < deadline) {
+        auto toldEmpty = [&] {
+            const NativeWindow* f = findFrame(frame);
+            return f && f->record->decorations().toldEmpty;
+        };
+        while ((!learned || toldEmpty()) && now() < deadline) {
             if (!waitForExtents(frame, static_cast<int>(deadline - now()))) break;
             if (auto later = toldDecorations(frame, false)) learned = later;
             if (learned && learned->second == DecorationWay::ToldEmptyThenReal) break;
@@ -133,10 +136,7 @@ void X11Driver::awaitDecorations(HWND frame) {
         auto g = reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, frame), xcb_get_geometry_reply);
         if (!f || !g) return false;
         seen = {g->width, g->height};
-        return (g->width != dimension(f->asked.cx) || g->height != dimension(f->asked.cy)) &&
-               std::ranges::any_of(f->earlierSizes, [&](const Size& size) {
-                   return dimension(size.cx) == g->width && dimension(size.cy) == g->height;
-               });
+        return f->record->leftAtEarlierSize(seen);
     };
     const auto configured = [&](const xcb_generic_event_t& e) {
         return (e.response_type & 0x7F) == XCB_CONFIGURE_NOTIFY &&
@@ -145,17 +145,20 @@ void X11Driver::awaitDecorations(HWND frame) {
     if (!earlierSize()) return;
     // The event that answers is kept for onConfigured, which learns the border from it.
     if (EventPtr answer = waitFor(configured, kFrameExtentsWaitMs)) inbox_.hold(std::move(answer));
-    if (NativeWindow* f = findFrame(frame); f && f->askedAgain == 0 && earlierSize()) {
-        ++f->askedAgain;
-        debugLine("window 0x%08x left at an earlier size %dx%d by the manager: asked again for %dx%d", frame, seen.cx,
-                  seen.cy, f->asked.cx, f->asked.cy);
-        placeFrame(frame, *f);
-    }
+    if (NativeWindow* f = findFrame(frame); f && f->record->askedAgain == 0 && earlierSize()) askAgain(frame, *f, seen);
+}
+
+void X11Driver::askAgain(HWND frame, NativeWindow& window, Size shown) {
+    FrameRecord& record = *window.record;
+    ++record.askedAgain;
+    debugLine("window 0x%08x left at an earlier size %dx%d by the manager: asked again for %dx%d", frame, shown.cx,
+              shown.cy, record.asked.cx, record.asked.cy);
+    placeFrame(frame, window);
 }
 
 std::optional<Size> X11Driver::imposedClientSize(HWND frame) {
     const NativeWindow* f = findFrame(frame);
-    return f ? f->imposed : std::nullopt;
+    return f ? f->record->imposed : std::nullopt;
 }
 
 bool X11Driver::waitForExtents(HWND frame, int timeoutMs) {
@@ -166,7 +169,7 @@ bool X11Driver::waitForExtents(HWND frame, int timeoutMs) {
 bool X11Driver::waitForSize(HWND frame, int timeoutMs) {
     const NativeWindow* f = findFrame(frame);
     if (!f) return false;
-    const Rect asked = f->asked;
+    const Rect asked = f->record->asked;
     EventPtr answer = waitFor(
         [&](const xcb_generic_event_t& e) {
             if ((e.response_type & 0x7F) != XCB_CONFIGURE_NOTIFY) return false;
@@ -175,15 +178,19 @@ bool X11Driver::waitForSize(HWND frame, int timeoutMs) {
         },
         timeoutMs);
     if (!answer) return false;
-    if (NativeWindow* answered = findFrame(frame)) answered->answered = true;
-    decorations_[frame].ownBorder = reinterpret_cast<const xcb_configure_notify_event_t&>(*answer).border_width;
+    NativeWindow* answered = findFrame(frame);
+    if (!answered) return true;
+    answered->record->answered = true;
+    answered->record->learning().ownBorder =
+        reinterpret_cast<const xcb_configure_notify_event_t&>(*answer).border_width;
     return true;
 }
 
 std::optional<std::pair<Extents, DecorationWay>> X11Driver::toldDecorations(HWND frame, bool beforeMapping) {
-    const auto told = readFrameExtents(connection_.get(), atoms_, frame);
+    NativeWindow* f = findFrame(frame);
+    const auto told = f ? readFrameExtents(connection_.get(), atoms_, frame) : std::nullopt;
     if (!told) return std::nullopt;
-    Decorations& d = decorations_[frame];
+    FrameDecorations& d = f->record->learning();
     const Extents extents = withOwnBorder(*told, d.ownBorder);
     if (*told == Extents{}) {
         d.toldEmpty = true;
@@ -198,7 +205,8 @@ std::optional<std::pair<Extents, DecorationWay>> X11Driver::toldDecorations(HWND
 
 std::optional<std::pair<Extents, DecorationWay>> X11Driver::decorationsFromParent(HWND frame) {
     xcb_connection_t* c = connection_.get();
-    if (!findFrame(frame)) return std::nullopt;
+    NativeWindow* f = findFrame(frame);
+    if (!f) return std::nullopt;
     // The top-level window that stands on the root for the frame: the manager's, or the frame itself.
     xcb_window_t top = frame;
     for (int depth = 0; depth < 8; ++depth) {
@@ -240,7 +248,7 @@ std::optional<std::pair<Extents, DecorationWay>> X11Driver::decorationsFromParen
     const auto& outer = look->outer;
     const auto& own = look->own;
     const auto& where = look->where;
-    Decorations& d = decorations_[frame];
+    FrameDecorations& d = f->record->learning();
     d.ownBorder = own->border_width;
     // No frame: what stands around the window is the border the manager may have given it.
     if (top == frame) return std::pair{withOwnBorder({}, d.ownBorder), DecorationWay::OwnBorderOnly};
@@ -266,10 +274,10 @@ std::optional<std::pair<Extents, DecorationWay>> X11Driver::decorationsFromParen
 bool X11Driver::setDecorations(HWND frame, const Extents& extents, DecorationWay way) {
     NativeWindow* f = findFrame(frame);
     if (!f) return false;
-    auto [it, added] = decorations_.try_emplace(frame);
-    Decorations& d = it->second;
-    if (!added && d.extents == extents && d.way == way) return false;
-    const bool changed = added || d.extents != extents;
+    const bool first = !f->record->learningBegun();
+    FrameDecorations& d = f->record->learning();
+    if (!first && d.extents == extents && d.way == way) return false;
+    const bool changed = first || d.extents != extents;
     d.extents = extents;
     d.way = way;
     debugLine("decorations of window 0x%08x: left %d, right %d, top %d, bottom %d (%s)", frame, extents.left,
@@ -280,21 +288,16 @@ bool X11Driver::setDecorations(HWND frame, const Extents& extents, DecorationWay
 
 void X11Driver::placeFrame(HWND frame, NativeWindow& window) {
     xcb_connection_t* c = connection_.get();
-    const Rect inner = innerOf(window.outer, frameExtents(frame));
-    if (inner.cx != window.asked.cx || inner.cy != window.asked.cy) {
-        // A manager still taking the window in may answer one of these late (see onConfigured).
-        window.earlierSizes.push_back({window.asked.cx, window.asked.cy});
-        if (window.earlierSizes.size() > kEarlierSizesKept) window.earlierSizes.erase(window.earlierSizes.begin());
-        window.askedAgain = 0;
-    }
-    window.answered = false;
-    // The size hints first: a manager refuses a size outside the minimum and maximum it knows.
-    setFixedGeometryHints(c, frame, inner);
-    resize(window, inner.cx, inner.cy);
+    FrameRecord& record = *window.record;
+    const Rect inner = innerOf(record.outer, frameExtents(frame));
     // The position is asked for only when it changed: a manager keeps its frame's corner where
     // it is when only the size changes, while some (twm) would take a repeated position as the
     // place of the window's border and move the frame by the width of theirs.
-    const bool move = inner.x != window.asked.x || inner.y != window.asked.y;
+    const bool move = inner.x != record.asked.x || inner.y != record.asked.y;
+    record.asking(inner);
+    // The size hints first: a manager refuses a size outside the minimum and maximum it knows.
+    setFixedGeometryHints(c, frame, inner);
+    resize(window, inner.cx, inner.cy);
     const uint32_t values[] = {static_cast<uint32_t>(coordinate(inner.x)), static_cast<uint32_t>(coordinate(inner.y)),
                                dimension(inner.cx), dimension(inner.cy)};
     const uint16_t mask = XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
@@ -302,17 +305,16 @@ void X11Driver::placeFrame(HWND frame, NativeWindow& window) {
         xcb_configure_window(c, frame, mask | XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
     else
         xcb_configure_window(c, frame, mask, values + 2);
-    window.asked = inner;
     xcb_flush(c);
 }
 
 void X11Driver::onPropertyChanged(const xcb_property_notify_event_t& event, EventSink& sink) {
     if (event.atom != atoms_._NET_FRAME_EXTENTS) return;
-    const NativeWindow* f = findFrame(event.window);
+    NativeWindow* f = findFrame(event.window);
     if (!f || !f->created) return;
     // Told at any time, however late: followed. A manager that takes them back tells none.
     const auto told = toldDecorations(event.window, false)
-                          .value_or(std::pair{withOwnBorder({}, decorations_[event.window].ownBorder),
+                          .value_or(std::pair{withOwnBorder({}, f->record->learning().ownBorder),
                                               DecorationWay::ToldAfterMapping});
     if (setDecorations(event.window, told.first, told.second)) sink.extentsChanged(event.window);
 }
@@ -334,10 +336,11 @@ void X11Driver::onConfigured(const xcb_configure_notify_event_t& event, EventSin
     xcb_connection_t* c = connection_.get();
     const HWND frame = event.window;
     auto keptAt = [&](std::optional<Size> imposed) {  // records the manager's own size; tells the core
-        const bool same = imposed.has_value() == f->imposed.has_value() &&
-                          (!imposed || (imposed->cx == f->imposed->cx && imposed->cy == f->imposed->cy));
+        const std::optional<Size>& kept = f->record->imposed;
+        const bool same = imposed.has_value() == kept.has_value() &&
+                          (!imposed || (imposed->cx == kept->cx && imposed->cy == kept->cy));
         if (same) return true;
-        f->imposed = imposed;
+        f->record->imposed = imposed;
         if (imposed) {
             resize(*f, imposed->cx, imposed->cy);
             debugLine("window 0x%08x kept at %dx%d by the manager", frame, imposed->cx, imposed->cy);
@@ -345,28 +348,24 @@ void X11Driver::onConfigured(const xcb_configure_notify_event_t& event, EventSin
         sink.extentsChanged(frame);
         return (f = findFrame(frame)) != nullptr;
     };
-    if (event.width == dimension(f->asked.cx) && event.height == dimension(f->asked.cy)) {
-        f->answered = true;
+    if (event.width == dimension(f->record->asked.cx) && event.height == dimension(f->record->asked.cy)) {
+        f->record->answered = true;
         if (!keptAt(std::nullopt)) return;
     } else {
         // What the server shows now: the event may be older than the last request.
         auto geometry = reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, frame), xcb_get_geometry_reply);
         if (!(f = findFrame(frame)) || !geometry) return;
         const Size now{geometry->width, geometry->height};
-        const bool atAsked = now.cx == dimension(f->asked.cx) && now.cy == dimension(f->asked.cy);
+        const FrameRecord& record = *f->record;
+        const bool atAsked = now.cx == dimension(record.asked.cx) && now.cy == dimension(record.asked.cy);
         // A manager still taking the window in when the layer asked for its size may apply,
         // after that request, the size it read when the window was mapped: the window is then
         // left at a size the layer asked earlier while its decorations stand around the
         // rectangle the program placed. Once the manager had answered the last request, an
         // older size the server still shows is asked again (a few times at most).
-        const bool stale = !atAsked && std::ranges::any_of(f->earlierSizes, [&](const Size& s) {
-            return dimension(s.cx) == now.cx && dimension(s.cy) == now.cy;
-        });
-        if (stale && f->answered && f->askedAgain < kAskAgainAtMost) {
-            ++f->askedAgain;
-            debugLine("window 0x%08x left at an earlier size %dx%d by the manager: asked again for %dx%d", frame,
-                      now.cx, now.cy, f->asked.cx, f->asked.cy);
-            placeFrame(frame, *f);
+        const bool stale = record.leftAtEarlierSize(now);
+        if (stale && record.answered && record.askedAgain < kAskAgainAtMost) {
+            askAgain(frame, *f, now);
             return;
         }
         // A size the layer never asked is the manager's own choice (a minimum of its own, its
@@ -376,7 +375,7 @@ void X11Driver::onConfigured(const xcb_configure_notify_event_t& event, EventSin
         if (!atAsked && !stale && !keptAt(now)) return;
     }
     // The manager's frame, or the border it gave the window, may have changed with it.
-    Decorations& d = decorations_[frame];
+    FrameDecorations& d = f->record->learning();
     const bool borderChanged = event.border_width != d.ownBorder;
     d.ownBorder = event.border_width;
     std::optional<std::pair<Extents, DecorationWay>> learned;

@@ -90,8 +90,8 @@ void X11Driver::onMonitorsChanged() {
     debugLine("desktop: %zu monitors, screen origin at (%d, %d)", monitors_.size(), origin_.x, origin_.y);
     // A frame still on a monitor stays where the user has it; one left on none comes back.
     for (auto& [hwnd, w] : windows_) {
-        if (w.kind != WidgetKind::Frame || !w.created || onAnyMonitor(w.outer, monitors_)) continue;
-        w.outer = onRoot(w.placed);
+        if (!w.record || !w.created || onAnyMonitor(w.record->outer, monitors_)) continue;
+        w.record->outer = onRoot(w.record->placed);
         placeFrame(hwnd, w);
     }
 }
