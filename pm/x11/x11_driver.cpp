@@ -99,7 +99,7 @@ X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string
         xcb_create_colormap(connection_.get(), XCB_COLORMAP_ALLOC_NONE, colormap_, screen_->root, visual_->visual_id);
     }
     displayOpened();
-    readDesktop();  // the atoms, the manager, the scale and the monitors
+    readAtStartUp();  // the atoms, the manager, the scale and the monitors
     inbox_.open(connection_.get());
     accessibility_ = a11y::Bridge::start(*this);
 }

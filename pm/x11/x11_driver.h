@@ -131,12 +131,12 @@ private:
     HWND focusedControl(HWND frame) override;
     bool frameActive(HWND frame) override;
 
-    // The desktop as the program's windows are placed on it (x11_monitors.cpp): the scale and
-    // the monitors, read while connecting in the requests that travel with the manager's look.
-    void readDesktop();
+    // Start-up's reads, while connecting (x11_startup.cpp): the atoms, then the scale and the
+    // monitors in the requests that travel with the first look at the manager.
+    void readAtStartUp();
     // Where a frame placed from the screen origin stands on the root.
     Rect onRoot(const Rect& placed) const { return {placed.x + origin_.x, placed.y + origin_.y, placed.cx, placed.cy}; }
-    // RandR told that the screen or its monitors changed.
+    // RandR told that the screen or its monitors changed (x11_monitors.cpp).
     bool isMonitorChange(const xcb_generic_event_t& event) const;
     // Reads the monitors again and moves every frame that is left on none by the same rule.
     void onMonitorsChanged();

@@ -1,75 +1,13 @@
-// x11_monitors.cpp - the desktop the program's windows are placed on: its scale, read as
-// toolkits read it, and its monitors, so that the platform's screen origin lies on one the
-// user can see.
+// x11_monitors.cpp - following the monitors the program's windows are placed on, so that the
+// platform's screen origin stays on one the user can see. (They are first read at start-up,
+// x11_startup.cpp.)
 #include "pm/x11/x11_driver.h"
 
-#include "pm/x11/desktop_scale.h"
 #include "pm/x11/diagnostics.h"
 
 #include <xcb/randr.h>
 
-#include <string>
-
 namespace pm::x11 {
-namespace {
-
-// The screen's index among the display's roots: the settings selection is named after it.
-int screenIndex(xcb_connection_t* c, const xcb_screen_t* screen) {
-    int index = 0;
-    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it), ++index)
-        if (it.data->root == screen->root) return index;
-    return 0;
-}
-
-xcb_intern_atom_cookie_t intern(xcb_connection_t* c, const std::string& name) {
-    return xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str());
-}
-
-xcb_atom_t atomOf(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
-    auto r = reply<xcb_intern_atom_reply_t>(c, cookie, xcb_intern_atom_reply);
-    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-constexpr uint16_t kMonitorEvents = XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                                    XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE;
-
-}  // namespace
-
-void X11Driver::readDesktop() {
-    xcb_connection_t* c = connection_.get();
-    // First batch: the layer's atoms, these few, and whether RandR is there, in one round trip.
-    xcb_prefetch_extension_data(c, &xcb_randr_id);
-    const auto selectionCookie = intern(c, "_XSETTINGS_S" + std::to_string(screenIndex(c, screen_)));
-    const auto settingsCookie = intern(c, "_XSETTINGS_SETTINGS");
-    const auto workAreaCookie = intern(c, "_NET_WORKAREA");
-    const auto desktopCookie = intern(c, "_NET_CURRENT_DESKTOP");
-    atoms_ = internAtoms(c);
-    const xcb_atom_t selection = atomOf(c, selectionCookie);
-    const xcb_atom_t settings = atomOf(c, settingsCookie);
-    workAreaAtom_ = atomOf(c, workAreaCookie);
-    currentDesktopAtom_ = atomOf(c, desktopCookie);
-    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
-
-    // Second batch: the scale's sources and the monitors travel with the first look at the
-    // manager, which costs its round trip (its check window is confirmed) here, while
-    // connecting, so that every switch-list query takes two at most.
-    DesktopScaleReader scale;
-    scale.send(c, screen_->root, selection);
-    MonitorReader monitors;
-    monitors.send(c, randr, screen_->root, workAreaAtom_, currentDesktopAtom_);
-    if (randr && randr->present) {
-        xcb_randr_select_input(c, screen_->root, kMonitorEvents);
-        randrEvents_ = randr->first_event;
-    }
-    manager_.running(c, atoms_, screen_->root);
-    scale_ = scale.collect(c, settings);
-    auto [list, area] = monitors.collect(c);
-    monitors_ = std::move(list);
-    workArea_ = area;
-    origin_ = screenOrigin(monitors_, workArea_);
-    debugLine("desktop: scale %d, %zu monitors, screen origin at (%d, %d)", scale_, monitors_.size(), origin_.x,
-              origin_.y);
-}
 
 bool X11Driver::isMonitorChange(const xcb_generic_event_t& event) const {
     if (!randrEvents_) return false;
