@@ -7,7 +7,9 @@
 // changes that area afterwards, the controls keep their place relative to its centre (where a
 // program centred a button, it stays centred), and a frame whose decorations leave its client
 // less room than its largest control needs grows just enough, keeping its top-left corner.
-#include "pm/core/window.h"
+#include "pm/core/client_fit.h"
+
+#include "pm/core/native_geometry.h"
 
 #include <algorithm>
 
@@ -22,6 +24,34 @@ LONG keptFromCentre(LONG position, LONG size, LONG before, LONG after) {
 }
 
 }  // namespace
+
+void layoutClient(State& st, Window& frame, ClientChange change) {
+    Window* client = st.find(frame.client);
+    if (!client) return;
+    // The decorations are pixels: the client has the whole units that they leave.
+    const Extents e = st.driver().frameExtents(frame.hwnd);
+    const int s = pixelsPerUnit(st);
+    const auto imposed = st.driver().imposedClientSize(frame.hwnd);  // the manager's own size, in pixels
+    const LONG cx = std::max<LONG>(0, (imposed ? imposed->cx : frame.cx * s - e.left - e.right) / s);
+    const LONG cy = std::max<LONG>(0, (imposed ? imposed->cy : frame.cy * s - e.top - e.bottom) / s);
+    const LONG x = e.left / s;
+    // Its bottom is e.bottom above the frame's, unless the manager keeps the client area at a
+    // size of its own: then it stands against the top-left corner of the frame's native window.
+    const LONG y = imposed ? (frame.cy * s - e.top - imposed->cy) / s : e.bottom / s;
+    const bool resized = cx != client->cx || cy != client->cy;
+    if (!resized && client->x == x && client->y == y && client->native == nativeRect(st, *client))
+        return;  // already in place
+    if (resized && change == ClientChange::ByDisplay) keepControlsCentred(st, *client, cx, cy);
+    client->x = x;
+    client->y = y;
+    client->cx = cx;
+    client->cy = cy;
+    placeNative(st, *client);
+    if (resized) {
+        invalidate(*client);
+        WinSendMsg(client->hwnd, WM_SIZE, MPVOID, MPFROM2SHORT(cx, cy));
+    }
+}
 
 void keepControlsCentred(State& st, Window& client, LONG cx, LONG cy) {
     for (HWND h : client.children) {

@@ -53,6 +53,9 @@ struct Window {
     bool pointerInside = false;
 };
 
+// Marks a window for WM_PAINT.
+inline void invalidate(Window& w) { w.needsPaint = true; }
+
 struct Timer {
     HWND hwnd = NULLHANDLE;
     ULONG id = 0;

@@ -2,6 +2,8 @@
 // inside the core.
 #pragma once
 
+#include "pm/core/client_fit.h"
+#include "pm/core/native_geometry.h"
 #include "pm/core/state.h"
 
 #include <span>
@@ -24,34 +26,7 @@ struct NewWindow {
 // after saying why on stderr.
 HWND createWindow(State& st, const NewWindow& spec);
 
-// Pixels per unit of the program: the display's scale.
-int pixelsPerUnit(State& st);
-// The screen in the program's units.
-Size screenUnits(State& st);
-// The window's rectangle as the display wants it, in pixels: for a frame the outer rectangle
-// on the screen, for a child its rectangle in its parent's native window. A frame's client
-// fills what the decorations leave to the pixel, whatever the scale.
-Rect nativeRect(State& st, const Window& w);
-// Moves and sizes the native window to match the window, and its children after it.
-void placeNative(State& st, Window& w);
-// Who changed the room a frame's client window has: the program, placing the frame (its
-// client's controls keep their place from the client's bottom-left corner, as ever), or the
-// display, whose decorations became known or changed after the program laid the controls out
-// (they keep their place from the client's centre, and stay inside it where they fit).
-enum class ClientChange { ByProgram, ByDisplay };
-// Fits a frame's client window into what its decorations leave.
-void layoutClient(State& st, Window& frame, ClientChange change = ClientChange::ByProgram);
-// Moves a client window's controls as its size goes to cx × cy by the display's doing.
-void keepControlsCentred(State& st, Window& client, LONG cx, LONG cy);
-// Grows a frame just enough that its client window holds the largest of its controls, where
-// the decorations leave less; back to the program's size where they leave enough. Then lays
-// the client out as the display changed it.
-void fitClientToControls(State& st, Window& frame);
-// The frame whose client window is `w`'s parent, or nullptr.
-Window* frameOfClientChild(State& st, const Window& w);
 
-// Marks a window for WM_PAINT.
-void invalidate(Window& w);
 // The frame that holds a window (itself for a frame).
 Window* frameOf(State& st, HWND hwnd);
 

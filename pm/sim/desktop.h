@@ -74,7 +74,7 @@ public:
     explicit Desktop(Size screen = {1024, 768});
 
     // The screen and the decorations a frame gets: a title bar on top, a border all round, all
-    // in pixels; and how many pixels a unit of the program covers (the desktop's scale).
+    // in pixels; and how many pixels a unit of the program covers (the desktop's scale, at least 1).
     Size screen;
     int scale = 1;
     int titleBarHeight = 22;

@@ -11,6 +11,10 @@
 namespace pm::x11 {
 namespace {
 
+// A scale is a whole number of pixels per unit: at least 1, whatever a setting claims (the
+// one place the X display's scale is held to that: the core and the painter take it as it is),
+// and at most 8.
+constexpr int kLeastScale = 1;
 constexpr int kMostScale = 8;
 constexpr double kBaseDpi = 96.0;
 // The longest resource list read: far more than any desktop loads.
@@ -24,7 +28,7 @@ std::string_view trim(std::string_view s) {
 
 bool saneDpi(double dpi) { return std::isfinite(dpi) && dpi >= 24.0 && dpi <= 2000.0; }
 
-int fromDpi(double dpi) { return std::clamp(static_cast<int>(std::lround(dpi / kBaseDpi)), 1, kMostScale); }
+int fromDpi(double dpi) { return std::clamp(static_cast<int>(std::lround(dpi / kBaseDpi)), kLeastScale, kMostScale); }
 
 }  // namespace
 
@@ -49,12 +53,12 @@ std::optional<double> resourceDpi(std::string_view resources) {
 
 int desktopScale(const std::optional<IntegerSettings>& settings, std::optional<double> resourcesDpi) {
     if (settings) {
-        if (auto it = settings->find("Gdk/WindowScalingFactor"); it != settings->end() && it->second >= 1)
+        if (auto it = settings->find("Gdk/WindowScalingFactor"); it != settings->end() && it->second >= kLeastScale)
             return std::min(it->second, kMostScale);
         if (auto it = settings->find("Xft/DPI"); it != settings->end() && saneDpi(it->second / 1024.0))
             return fromDpi(it->second / 1024.0);
     }
-    return resourcesDpi ? fromDpi(*resourcesDpi) : 1;
+    return resourcesDpi ? fromDpi(*resourcesDpi) : kLeastScale;
 }
 
 void DesktopScaleReader::send(xcb_connection_t* c, xcb_window_t root, xcb_atom_t settingsSelection) {

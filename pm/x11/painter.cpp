@@ -132,7 +132,7 @@ Mnemonic parseMnemonic(std::string_view text) {
 }
 
 void paintLook(cairo_t* cr, const Look& look, int width, int height, cairo_font_face_t* font, int scale) {
-    const double s = std::max(1, scale);
+    const double s = scale;
     if (font)
         cairo_set_font_face(cr, font);
     else

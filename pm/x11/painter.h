@@ -24,8 +24,8 @@ struct Mnemonic {
 Mnemonic parseMnemonic(std::string_view text);
 
 // Draws a window of `width` x `height` pixels with the look the core chose, its label in
-// `font` (nullptr: the label family found by name), at `scale` pixels per unit: lines, bevels
-// and the label grow with it.
+// `font` (nullptr: the label family found by name), at `scale` pixels per unit (the driver's,
+// at least 1): lines, bevels and the label grow with it.
 void paintLook(cairo_t* cr, const Look& look, int width, int height, cairo_font_face_t* font = nullptr,
                int scale = 1);
 
