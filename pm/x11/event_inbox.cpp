@@ -1,4 +1,4 @@
-// event_inbox.cpp - taking the server's events, noting each in the switch list's cache once.
+// event_inbox.cpp - taking the server's events, noting each in the switch list once.
 #include "pm/x11/event_inbox.h"
 
 #include <time.h>
@@ -20,7 +20,7 @@ uint64_t monotonicMs() {
 
 EventPtr EventInbox::taken(xcb_generic_event_t* raw) {
     EventPtr event{raw};
-    if (event) cache_.note(*event, atoms_);
+    if (event) note_(*event);
     return event;
 }
 

@@ -1,8 +1,6 @@
 // event_inbox.h - the one place where this connection's events come in from the X server.
 #pragma once
 
-#include "pm/x11/atoms.h"
-#include "pm/x11/switch_entry_cache.h"
 #include "pm/x11/xcb_ptr.h"
 
 #include <poll.h>
@@ -16,14 +14,16 @@
 namespace pm::x11 {
 
 // Every event and every error of an unchecked request that XCB hands this connection is taken
-// here and nowhere else, and the switch list's cache is told of it at that moment, exactly once,
+// here and nowhere else, and the switch list is told of it at that moment, exactly once,
 // before anyone acts on it or reads a reply sent after it. So what the cache keeps is right
 // whoever happens to read the event first: the loop delivering it, a wait for the manager, or a
 // look at the switch list reading its replies. Events taken ahead of their turn are held, in
 // order, until the loop delivers them.
 class EventInbox {
 public:
-    EventInbox(SwitchEntryCache& cache, const Atoms& atoms) : cache_(cache), atoms_(atoms) {}
+    // `note` is told of every event as it is taken.
+    using Note = std::function<void(const xcb_generic_event_t&)>;
+    explicit EventInbox(Note note) : note_(std::move(note)) {}
 
     // The connection events are taken from; nullptr once it is closed.
     void open(xcb_connection_t* c) { c_ = c; }
@@ -50,8 +50,7 @@ public:
 private:
     EventPtr taken(xcb_generic_event_t* raw);
 
-    SwitchEntryCache& cache_;
-    const Atoms& atoms_;
+    Note note_;
     xcb_connection_t* c_ = nullptr;
     std::deque<EventPtr> held_;
 };

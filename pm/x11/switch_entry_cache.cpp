@@ -14,8 +14,8 @@ uint32_t selectEvents(xcb_connection_t* c, xcb_window_t window, uint32_t mask) {
 
 }  // namespace
 
-SwitchEntryCache::SwitchEntryCache(const xcb_setup_t* setup)
-    : ownBase_(setup->resource_id_base), ownMask_(setup->resource_id_mask) {}
+SwitchEntryCache::SwitchEntryCache(const xcb_setup_t* setup, const ManagerWatch& manager)
+    : ownBase_(setup->resource_id_base), ownMask_(setup->resource_id_mask), manager_(manager) {}
 
 void SwitchEntryCache::watchOwn(xcb_window_t window) {
     own_.insert(window);
@@ -28,7 +28,7 @@ void SwitchEntryCache::watch(xcb_connection_t* c, xcb_window_t window) {
     const auto [it, added] = watched_.try_emplace(window);
     it->second.look = look_;
     // The manager's check window is selected already, by the manager's watch.
-    if (added && !own && window != checkWindow_) it->second.watchSequence = selectEvents(c, window, kWatchMask);
+    if (added && !own && window != manager_.watched()) it->second.watchSequence = selectEvents(c, window, kWatchMask);
 }
 
 const SwitchEntryCache::Known* SwitchEntryCache::use(xcb_window_t window) {
@@ -49,20 +49,10 @@ void SwitchEntryCache::endLook(xcb_connection_t* c) {
         // longer watched, and asked afresh, watched again, if it comes back. The layer's own
         // windows keep the events the layer selected, and the manager's check window stays
         // watched for the manager.
-        if (!own_.contains(w.first) && w.first != checkWindow_) selectEvents(c, w.first, XCB_EVENT_MASK_NO_EVENT);
+        if (!own_.contains(w.first) && w.first != manager_.watched()) selectEvents(c, w.first, XCB_EVENT_MASK_NO_EVENT);
         return true;
     });
     ++look_;
-}
-
-void SwitchEntryCache::watchManager(xcb_connection_t* c, xcb_window_t checkWindow) {
-    if (checkWindow != checkWindow_ && checkWindow != XCB_WINDOW_NONE && !ours(checkWindow))
-        checkWatchSequence_ = selectEvents(c, checkWindow, kWatchMask);
-    checkWindow_ = checkWindow;
-}
-
-void SwitchEntryCache::storeManager(xcb_window_t checkWindow) {
-    steadyManager_ = checkWindow != XCB_WINDOW_NONE && checkWindow == checkWindow_;
 }
 
 void SwitchEntryCache::note(const xcb_generic_event_t& event, const Atoms& atoms) {
@@ -76,7 +66,6 @@ void SwitchEntryCache::note(const xcb_generic_event_t& event, const Atoms& atoms
     case XCB_PROPERTY_NOTIFY: {
         const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
         if (changesEntry(e.atom, atoms)) changed(e.window);
-        if (e.window == checkWindow_ && e.atom == atoms._NET_SUPPORTING_WM_CHECK) steadyManager_ = false;
         break;
     }
     case XCB_MAP_NOTIFY:
@@ -88,10 +77,6 @@ void SwitchEntryCache::note(const xcb_generic_event_t& event, const Atoms& atoms
         const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
         watched_.erase(window);
         own_.erase(window);
-        if (window == checkWindow_) {
-            checkWindow_ = XCB_WINDOW_NONE;
-            steadyManager_ = false;
-        }
         break;
     }
     default:
@@ -104,11 +89,7 @@ void SwitchEntryCache::watchRefused(const xcb_generic_error_t& error) {
     const xcb_window_t window = error.resource_id;
     // Only the refusal of the selection that watches the window counts: an earlier one's (the
     // same id, an ended window's) says nothing of the watch that holds now.
-    const bool managerWatch = window == checkWindow_ && error.full_sequence == checkWatchSequence_;
-    if (managerWatch) {
-        checkWindow_ = XCB_WINDOW_NONE;
-        steadyManager_ = false;
-    }
+    const bool managerWatch = manager_.refusesWatch(error);
     if (const auto it = watched_.find(window);
         it != watched_.end() && (managerWatch || it->second.watchSequence == error.full_sequence))
         watched_.erase(it);

@@ -5,6 +5,7 @@
 #include "pm/driver.h"
 #include "pm/x11/atoms.h"
 #include "pm/x11/entry_properties.h"
+#include "pm/x11/window_manager.h"
 
 #include <xcb/xcb.h>
 
@@ -25,14 +26,18 @@ namespace pm::x11 {
 // What is kept of a window is trusted only while its watch is known to hold: a selection the
 // server refused (the window did not exist yet, or no longer) comes back as an error with the
 // selection's sequence number, and drops the window as if it had never been read, so that the
-// next look reads and watches it afresh. The manager's check window is watched for the manager
-// alone: a look's bookkeeping never stops watching it, even where the manager lists it.
+// next look reads and watches it afresh. The manager's check window is watched by the manager's
+// watch alone: a look's bookkeeping never selects nor stops watching it, even where the manager
+// lists it.
 class SwitchEntryCache {
 public:
     // The event mask selected on another program's watched window.
     static constexpr uint32_t kWatchMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 
-    explicit SwitchEntryCache(const xcb_setup_t* setup);
+    SwitchEntryCache(const xcb_setup_t* setup, const ManagerWatch& manager);
+
+    // Whether `window` is one of this connection's.
+    bool ours(xcb_window_t window) const { return (window & ~ownMask_) == ownBase_; }
 
     // A window of this connection, made with kWatchMask among its events (a frame): watched
     // from the start, without a selection that would replace the layer's own.
@@ -59,26 +64,17 @@ public:
     // programs' windows forgotten, so that the cache holds no more than one look's windows.
     void endLook(xcb_connection_t* c);
 
-    // Whether the manager is the one the last full look found, with a client list: then a look
-    // need not ask who the manager is, only for its list. That stays so while the manager's check
-    // window, watched (its properties and its end) before the requests of the look that found
-    // it, tells of no change. `checkWindow` is the one known so far.
-    void watchManager(xcb_connection_t* c, xcb_window_t checkWindow);
-    // After a full look: `checkWindow` is the manager it confirmed, with a client list, or none.
-    void storeManager(xcb_window_t checkWindow);
-    bool managerSteady() const { return steadyManager_; }
-
     // Drops what an event from the server shows to have changed: a property of an entry
-    // (kEntryProperties), whether a window is mapped, the window itself, or the manager; or a
-    // watch the server refused.
+    // (kEntryProperties), whether a window is mapped, or the window itself; or a watch the
+    // server refused. Told before the manager's watch is.
     void note(const xcb_generic_event_t& event, const Atoms& atoms);
 
 private:
-    bool ours(xcb_window_t window) const { return (window & ~ownMask_) == ownBase_; }
     void watchRefused(const xcb_generic_error_t& error);
 
     uint32_t ownBase_;
     uint32_t ownMask_;
+    const ManagerWatch& manager_;
     struct Watched {
         std::optional<Known> known;  // what was last read; nullopt once something changed
         uint64_t look = 0;           // the last look that used it
@@ -87,9 +83,6 @@ private:
     std::unordered_map<xcb_window_t, Watched> watched_;
     uint64_t look_ = 1;  // the look under way
     std::unordered_set<xcb_window_t> own_;  // this connection's windows that are watched
-    xcb_window_t checkWindow_ = XCB_WINDOW_NONE;  // the manager's check window being watched
-    uint32_t checkWatchSequence_ = 0;               // the request that selected its events
-    bool steadyManager_ = false;
 };
 
 }  // namespace pm::x11

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <span>
 
 namespace pm::x11 {
@@ -28,7 +27,7 @@ struct Probe {
     xcb_window_t window = XCB_WINDOW_NONE;
     size_t slot = 0;  // the root's child it stands under, which gives its place in the list
     // One request for each of kEntryProperties, in its order.
-    using Properties = std::array<xcb_get_property_cookie_t, kEntryFieldCount>;
+    using Properties = std::array<xcb_get_property_cookie_t, kEntryPropertyCount>;
     std::optional<Properties> properties;
     std::optional<xcb_get_property_cookie_t> wmState;
     std::optional<xcb_query_tree_cookie_t> tree;
@@ -47,26 +46,6 @@ PropertyPtr collect(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
     return reply<xcb_get_property_reply_t>(c, cookie, xcb_get_property_reply);
 }
 
-std::span<const uint8_t> bytesOf(const xcb_get_property_reply_t* r) {
-    if (!r || r->type == XCB_ATOM_NONE || r->format != 8) return {};
-    return {static_cast<const uint8_t*>(xcb_get_property_value(r)),
-            static_cast<size_t>(xcb_get_property_value_length(r))};
-}
-
-// WM_NAME is text (ICCCM): in Latin-1, compound text or, as many programs set it, UTF-8. A
-// WM_NAME of any other type holds no title, whatever its bytes spell.
-bool isText(const Atoms& atoms, const xcb_get_property_reply_t* r) {
-    return r && (r->type == XCB_ATOM_STRING || r->type == atoms.UTF8_STRING || r->type == atoms.COMPOUND_TEXT);
-}
-
-template <class T>
-std::vector<T> valuesOf(const xcb_get_property_reply_t* r) {
-    if (!r || r->type == XCB_ATOM_NONE || r->format != 32) return {};
-    std::vector<T> values(static_cast<size_t>(xcb_get_property_value_length(r)) / sizeof(T));
-    if (!values.empty()) std::memcpy(values.data(), xcb_get_property_value(r), values.size() * sizeof(T));
-    return values;
-}
-
 // What a probe asks besides the entry, which it asks only when the cache does not know it.
 enum Ask : unsigned { kEntry = 0, kViewable = 1, kClient = 2, kChildren = 4 };
 
@@ -83,10 +62,13 @@ public:
         p.window = window;
         p.slot = slot;
         const SwitchEntryCache::Known* known = entry ? cache_.use(window) : nullptr;
-        if (entry && !(known && (!(ask & kViewable) || known->viewable))) {
+        // Known enough: the entry, and whether the window is viewable where that is asked (the
+        // answer kept, viewable or not: a map or unmap would have dropped it).
+        const bool knownEnough = known && (!(ask & kViewable) || known->viewable.has_value());
+        if (entry && !knownEnough) {
             cache_.watch(c_, window);
             Probe::Properties& asked = p.properties.emplace();
-            for (size_t i = 0; i < kEntryProperties.size(); ++i) {
+            for (size_t i = 0; i < kEntryPropertyCount; ++i) {
                 const EntryProperty& property = kEntryProperties[i];
                 asked[i] = xcb_get_property(c_, 0, window, property.name.of(atoms_), property.type.of(atoms_), 0,
                                             property.longs);
@@ -148,22 +130,14 @@ Seen Looker::collect(const Probe& p) {
         known(p.window, seen);
         return seen;
     }
-    std::array<PropertyPtr, kEntryFieldCount> read;
+    std::array<PropertyPtr, kEntryPropertyCount> read;
     for (size_t i = 0; i < read.size(); ++i) read[i] = pm::x11::collect(c_, (*p.properties)[i]);
     // The window may have gone since it was listed: then every request failed.
     if (std::ranges::none_of(read, [](const PropertyPtr& r) { return bool(r); })) return seen;
 
     SwitchEntry entry;
     entry.hwnd = p.window;
-    const xcb_get_property_reply_t* title = read[kNetWmName].get();
-    if (bytesOf(title).empty()) title = isText(atoms_, read[kWmName].get()) ? read[kWmName].get() : nullptr;
-    const auto bytes = bytesOf(title);
-    entry.title.assign(bytes.begin(), bytes.end());
-    // What was fetched is the start of a longer title: its NULs are inside it, not at its end.
-    entry.titleContinues = !bytes.empty() && title->bytes_after > 0;
-    const auto states = valuesOf<xcb_atom_t>(read[kNetWmState].get());
-    entry.hidden = std::ranges::find(states, atoms_._NET_WM_STATE_SKIP_TASKBAR) != states.end();
-    if (const auto pids = valuesOf<uint32_t>(read[kNetWmPid].get()); !pids.empty()) entry.pid = pids.front();
+    for (size_t i = 0; i < read.size(); ++i) kEntryProperties[i].apply(entry, read[i].get(), atoms_);
     cache_.store({entry, p.attributes ? std::optional(seen.viewable) : std::nullopt});
     seen.entry = std::move(entry);
     return seen;
@@ -260,17 +234,24 @@ xcb_get_property_cookie_t requestClientList(xcb_connection_t* c, const Atoms& at
 
 }  // namespace
 
-std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root,
-                                             ManagerWatch& manager, SwitchEntryCache& cache, EventInbox& inbox) {
-    cache.watchManager(c, manager.checkWindow());
-    if (cache.managerSteady()) {
+SwitchList::SwitchList(const xcb_setup_t* setup, const Atoms& atoms)
+    : atoms_(atoms), cache_(setup, manager_), inbox_([this](const xcb_generic_event_t& event) { note(event); }) {}
+
+void SwitchList::note(const xcb_generic_event_t& event) {
+    cache_.note(event, atoms_);  // first: a refused watch of the check window is the manager's until it is told
+    manager_.note(event, atoms_);
+}
+
+std::optional<SwitchListing> SwitchList::query(xcb_connection_t* c, xcb_window_t root) {
+    manager_.watch(c, SwitchEntryCache::kWatchMask, !cache_.ours(manager_.checkWindow()));
+    if (manager_.steady()) {
         // The same manager as at the last look: only its list is asked. The answer comes after
         // every event the server sent before it, so a change of the manager or of a window
         // known is noted before anything known is used.
-        auto windows = clientWindows(c, atoms, root, collect(c, requestClientList(c, atoms, root)));
-        inbox.takeQueued();
-        if (cache.managerSteady() && windows) {
-            Looker look(c, atoms, cache);
+        auto windows = clientWindows(c, atoms_, root, collect(c, requestClientList(c, atoms_, root)));
+        inbox_.takeQueued();
+        if (manager_.steady() && windows) {
+            Looker look(c, atoms_, cache_);
             SwitchListing listing{SwitchListSource::ClientList, listed(look, *windows)};
             look.finish();
             return listing;
@@ -278,22 +259,22 @@ std::optional<SwitchListing> querySwitchList(xcb_connection_t* c, const Atoms& a
     }
 
     // First round trip: is there a manager, its list, and the window tree in case there is none.
-    auto managerLook = manager.request(c, atoms, root);
-    const auto clientListCookie = requestClientList(c, atoms, root);
+    auto managerLook = manager_.request(c, atoms_, root);
+    const auto clientListCookie = requestClientList(c, atoms_, root);
     const auto treeCookie = xcb_query_tree(c, root);
     const auto rootCookie = xcb_get_window_attributes(c, root);
-    const bool ewmh = manager.collect(c, atoms, managerLook);
+    const bool ewmh = manager_.collect(c, atoms_, managerLook);
     PropertyPtr clientList = collect(c, clientListCookie);
     const auto tree = reply<xcb_query_tree_reply_t>(c, treeCookie, xcb_query_tree_reply);
     const auto rootAttributes =
         reply<xcb_get_window_attributes_reply_t>(c, rootCookie, xcb_get_window_attributes_reply);
-    const auto windows = ewmh ? clientWindows(c, atoms, root, std::move(clientList)) : std::nullopt;
-    cache.storeManager(windows ? manager.checkWindow() : xcb_window_t{XCB_WINDOW_NONE});
+    const auto windows = ewmh ? clientWindows(c, atoms_, root, std::move(clientList)) : std::nullopt;
+    manager_.settle(windows.has_value());
     // Every change the server made before it answered is among the events read with these
     // replies: what they change is not taken from the cache below (nor the manager just kept).
-    inbox.takeQueued();
+    inbox_.takeQueued();
 
-    Looker look(c, atoms, cache);
+    Looker look(c, atoms_, cache_);
     std::optional<SwitchListing> listing;
     if (windows) {
         listing = SwitchListing{SwitchListSource::ClientList, listed(look, *windows)};

@@ -54,6 +54,43 @@ bool ManagerWatch::confirm(xcb_connection_t* c, const Atoms& atoms, Look& look) 
     return true;
 }
 
+void ManagerWatch::watch(xcb_connection_t* c, uint32_t mask, bool selectable) {
+    // Unchecked, as the switch list's cache selects: a refusal comes among the events.
+    if (checkWindow_ != watched_ && checkWindow_ != XCB_WINDOW_NONE && selectable)
+        watchSequence_ = xcb_change_window_attributes(c, checkWindow_, XCB_CW_EVENT_MASK, &mask).sequence;
+    watched_ = checkWindow_;
+}
+
+bool ManagerWatch::refusesWatch(const xcb_generic_error_t& error) const {
+    return error.error_code == XCB_WINDOW && error.major_code == XCB_CHANGE_WINDOW_ATTRIBUTES &&
+           error.resource_id == watched_ && error.full_sequence == watchSequence_;
+}
+
+void ManagerWatch::note(const xcb_generic_event_t& event, const Atoms& atoms) {
+    if (watched_ == XCB_WINDOW_NONE) return;
+    switch (event.response_type & 0x7F) {
+    case 0:
+        if (refusesWatch(reinterpret_cast<const xcb_generic_error_t&>(event))) {
+            watched_ = XCB_WINDOW_NONE;
+            steady_ = false;
+        }
+        break;
+    case XCB_PROPERTY_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (e.window == watched_ && e.atom == atoms._NET_SUPPORTING_WM_CHECK) steady_ = false;
+        break;
+    }
+    case XCB_DESTROY_NOTIFY:
+        if (reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == watched_) {
+            watched_ = XCB_WINDOW_NONE;
+            steady_ = false;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 void ManagerWatch::tell(xcb_connection_t* c, const Atoms& atoms) {
     told_ = checkWindow_;
     if (checkWindow_ == XCB_WINDOW_NONE) {

@@ -33,12 +33,38 @@ public:
         return collect(c, atoms, look);
     }
 
+    // The switch list's watch of the manager: whether the manager is the one the last full look
+    // found, with a client list, so that a look need not ask who the manager is, only for its
+    // list. That stays so while the check window, watched (its properties and its end) before
+    // the requests of the look that found it, tells of no change.
+    //
+    // Selects `mask` on the check window confirmed last, unless it is the one watched already;
+    // `selectable` is false for one of this connection's own windows, whose events are the
+    // layer's. Sent before a look's requests.
+    void watch(xcb_connection_t* c, uint32_t mask, bool selectable);
+    // After a full look: the manager it confirmed is steady when it is the one watched and it
+    // keeps a client list.
+    void settle(bool clientList) {
+        steady_ = clientList && checkWindow_ != XCB_WINDOW_NONE && checkWindow_ == watched_;
+    }
+    bool steady() const { return steady_; }
+    // The check window being watched, or none.
+    xcb_window_t watched() const { return watched_; }
+    // Whether `error` is the server's refusal of the selection that watches the check window.
+    bool refusesWatch(const xcb_generic_error_t& error) const;
+    // An event or error of this connection: a change of the check window, its end, or the
+    // refusal of its watch makes the manager unsteady.
+    void note(const xcb_generic_event_t& event, const Atoms& atoms);
+
 private:
     bool confirm(xcb_connection_t* c, const Atoms& atoms, Look& look);
     void tell(xcb_connection_t* c, const Atoms& atoms);
 
     xcb_window_t checkWindow_ = XCB_WINDOW_NONE;  // confirmed alive by the last look
     std::optional<xcb_window_t> told_;            // the check window last told of, once told
+    xcb_window_t watched_ = XCB_WINDOW_NONE;      // the check window being watched
+    uint32_t watchSequence_ = 0;                  // the request that selected its events
+    bool steady_ = false;
 };
 
 // Whether the root's attributes show a window manager, EWMH or not: the one client that

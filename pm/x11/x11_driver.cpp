@@ -93,7 +93,7 @@ std::unique_ptr<X11Driver> X11Driver::open(const char* displayName) {
 X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string displayName,
                      const xcb_visualtype_t* visual, uint8_t depth)
     : connection_(std::move(connection)), screen_(screen), displayName_(std::move(displayName)), visual_(visual),
-      depth_(depth), switchEntries_(xcb_get_setup(connection_.get())) {
+      depth_(depth), switchList_(xcb_get_setup(connection_.get()), atoms_) {
     if (visual_->visual_id != screen_->root_visual) {
         colormap_ = xcb_generate_id(connection_.get());
         xcb_create_colormap(connection_.get(), XCB_COLORMAP_ALLOC_NONE, colormap_, screen_->root, visual_->visual_id);
@@ -199,7 +199,7 @@ bool X11Driver::createNative(HWND hwnd, NativeWindow& native) {
     native.width = dimension(rect.cx);
     native.height = dimension(rect.cy);
     if (isFrame) {
-        switchEntries_.watchOwn(hwnd);  // made with the events that tell the switch list of its changes
+        switchList_.watchOwn(hwnd);  // made with the events that tell the switch list of its changes
         setFrameProperties(c, atoms_, hwnd, native.spec);
         setFixedGeometryHints(c, hwnd, rect);
         std::vector<uint32_t>& icon = native.record->icon;
@@ -425,7 +425,7 @@ bool X11Driver::postToForeign(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) {
 
 std::optional<std::vector<SwitchEntry>> X11Driver::switchList() {
     if (!usable()) return std::nullopt;
-    auto listing = querySwitchList(connection_.get(), atoms_, screen_->root, manager_, switchEntries_, inbox_);
+    auto listing = switchList_.query(connection_.get(), screen_->root);
     if (!listing || !usable()) {
         debugLine("switch list: could not be read");
         return std::nullopt;

@@ -9,7 +9,7 @@
 #include "pm/x11/frame_record.h"
 #include "pm/x11/keyboard.h"
 #include "pm/x11/monitors.h"
-#include "pm/x11/switch_entry_cache.h"
+#include "pm/x11/switch_list.h"
 #include "pm/x11/window_manager.h"
 #include "pm/x11/xcb_ptr.h"
 
@@ -149,9 +149,9 @@ private:
     uint8_t depth_;
     xcb_colormap_t colormap_ = XCB_COLORMAP_NONE;  // only when the visual is not the root's
     Atoms atoms_;
-    ManagerWatch manager_;
-    SwitchEntryCache switchEntries_;  // other programs' windows, as the last looks read them
-    EventInbox inbox_{switchEntries_, atoms_};  // every event comes in here, noted in switchEntries_
+    SwitchList switchList_;  // the manager, other programs' windows, and the inbox that tells it every event
+    ManagerWatch& manager_ = switchList_.manager();
+    EventInbox& inbox_ = switchList_.inbox();  // every event comes in here, told to switchList_
     std::unique_ptr<Keyboard> keyboard_;  // loaded on the first key: most runs never see one
     bool keyboardTried_ = false;
     DevicePtr cairoDevice_;  // finished after the surfaces below, before the connection
