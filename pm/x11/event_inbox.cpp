@@ -63,4 +63,11 @@ EventPtr EventInbox::waitFor(const std::function<bool(const xcb_generic_event_t&
     }
 }
 
+bool EventInbox::waitUntilQueued(const std::function<bool(const xcb_generic_event_t&)>& wanted, int timeoutMs) {
+    EventPtr event = waitFor(wanted, timeoutMs);
+    if (!event) return false;
+    held_.push_back(std::move(event));
+    return true;
+}
+
 }  // namespace pm::x11

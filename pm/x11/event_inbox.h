@@ -44,8 +44,9 @@ public:
     // Waits up to `timeoutMs` for an event `wanted` accepts and returns it (nullptr: none came,
     // or the connection broke); the others are held.
     EventPtr waitFor(const std::function<bool(const xcb_generic_event_t&)>& wanted, int timeoutMs);
-    // Holds an event waitFor() returned, for the loop to deliver after those held before it.
-    void hold(EventPtr event) { held_.push_back(std::move(event)); }
+    // Waits as waitFor() does, and leaves the event `wanted` accepts in the queue, for the loop
+    // to deliver after those taken before it. False when none came.
+    bool waitUntilQueued(const std::function<bool(const xcb_generic_event_t&)>& wanted, int timeoutMs);
 
 private:
     EventPtr taken(xcb_generic_event_t* raw);

@@ -66,7 +66,7 @@ EventPtr X11Driver::waitFor(const std::function<bool(const xcb_generic_event_t&)
 }
 
 void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
-    // The switch list's cache was told of the event when the inbox took it.
+    // The switch list was told of the event when the inbox took it.
     switch (event.response_type & 0x7F) {  // the top bit only says the event was sent by a client
     case 0:
         // An error of a request whose result nobody waited for (a window gone, a focus that

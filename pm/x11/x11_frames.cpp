@@ -143,8 +143,8 @@ void X11Driver::awaitDecorations(HWND frame) {
                reinterpret_cast<const xcb_configure_notify_event_t&>(e).window == frame;
     };
     if (!earlierSize()) return;
-    // The event that answers is kept for onConfigured, which learns the border from it.
-    if (EventPtr answer = waitFor(configured, kFrameExtentsWaitMs)) inbox_.hold(std::move(answer));
+    // The event that answers stays queued for onConfigured, which learns the border from it.
+    inbox_.waitUntilQueued(configured, kFrameExtentsWaitMs);
     if (NativeWindow* f = findFrame(frame); f && f->record->askedAgain == 0 && earlierSize()) askAgain(frame, *f, seen);
 }
 
