@@ -220,6 +220,7 @@ void X11Driver::forget(HWND hwnd) {
     for (HWND child : children) forget(child);
     windows_.erase(hwnd);
     decorations_.erase(hwnd);
+    focusedControls_.erase(hwnd);
 }
 
 void X11Driver::destroyWindow(HWND hwnd) {

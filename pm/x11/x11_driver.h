@@ -51,6 +51,7 @@ public:
     void setEnabled(HWND hwnd, bool enabled) override;
     void setIcon(HWND frame, std::span<const IconImage> images) override;
     void paint(HWND hwnd, const Look& look) override;
+    void focusMoved(HWND frame, HWND control) override;
 
     bool postToForeign(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) override;
     std::optional<std::vector<SwitchEntry>> switchList() override;
@@ -178,6 +179,7 @@ private:
     std::unordered_map<HWND, NativeWindow> windows_;
     uint64_t nextOrder_ = 0;
     std::unordered_map<HWND, Decorations> decorations_;  // the one record of every frame's decorations
+    std::unordered_map<HWND, HWND> focusedControls_;     // each frame's control that holds its focus, as the core told
     int scale_ = 1;                              // pixels per unit of the program
     std::vector<Monitor> monitors_;              // RandR 1.5 monitors; none without RandR 1.5
     std::optional<Rect> workArea_;               // the manager's _NET_WORKAREA, where it publishes one
