@@ -139,6 +139,8 @@ private:
     bool waitForExtents(HWND frame, int timeoutMs);
     void onPropertyChanged(const xcb_property_notify_event_t& event, EventSink& sink);
     void onReparented(const xcb_reparent_notify_event_t& event, EventSink& sink);
+    // Sends back every round trip asked of the program (_PM_SYNC) since it last waited.
+    void answerSyncs();
     // A frame gained or lost the keyboard focus: told to a screen reader.
     void onFocusChanged(const xcb_focus_in_event_t& event, bool in);
 
@@ -188,6 +190,7 @@ private:
     xcb_atom_t workAreaAtom_ = XCB_ATOM_NONE;
     xcb_atom_t currentDesktopAtom_ = XCB_ATOM_NONE;
     bool lossReported_ = false;
+    std::vector<xcb_client_message_event_t> syncAnswers_;  // round trips asked, answered when the program waits
     std::unique_ptr<a11y::Bridge> accessibility_;  // started once the driver is whole
 };
 
