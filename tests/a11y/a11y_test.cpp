@@ -236,12 +236,7 @@ TEST_F(Accessibility, ExtentsAreTheWindowsOnTheScreen) {
     ASSERT_EQ(tree.size(), 3u) << utility.said();
     EXPECT_EQ(tree[2].extents, server.geometry(utility.button()));
     // The frame with its decorations: what the manager put on the screen for it.
-    const xtest::ScreenRect outer = server.outerGeometry(utility.frame());
-    EXPECT_EQ(tree[1].extents, outer);
-    // The button from its parent, the frame: where it stands inside the decorations.
-    const xtest::ScreenRect button = server.geometry(utility.button());
-    EXPECT_EQ(tree[2].parentExtents,
-              (xtest::ScreenRect{button.x - outer.x, button.y - outer.y, button.width, button.height}));
+    EXPECT_EQ(tree[1].extents, server.outerGeometry(utility.frame()));
 }
 
 TEST_F(Accessibility, TheActionEndsTheWaitAsCancelDoes) {
@@ -286,6 +281,28 @@ TEST_F(Accessibility, TheButtonTurnsInsensitiveWhenTheSearchDisablesIt) {
         return std::find(changes.begin(), changes.end(), std::pair{buttonPath, 0}) != changes.end();
     }, 10s);
     EXPECT_TRUE(told) << changes.size() << " changes told";
+}
+
+// The button's extents from its parent, the frame, are where it stands in the frame, not on the
+// screen: seen with the frame away from the screen's corner, which lies on no monitor.
+TEST(AccessibleExtents, TheButtonFromItsParentIsWhereItStandsInTheFrame) {
+    setSwitch(true, false);
+    XServer server;
+    const std::string lowMonitor =
+        "DISPLAY=" + server.display() + " xrandr --setmonitor A 1024/270x468/124+0+300 screen >/dev/null";
+    ASSERT_EQ(std::system(lowMonitor.c_str()), 0);
+    xtest::Utility utility(server);
+    utility.waitShown();
+    const xtest::ScreenRect frame = server.outerGeometry(utility.frame());
+    ASSERT_EQ(frame.y, 300) << utility.said();
+    const auto tree = readTree(utility.pid());
+    ASSERT_EQ(tree.size(), 3u) << utility.said();
+    const xtest::ScreenRect button = server.geometry(utility.button());
+    EXPECT_EQ(tree[2].extents, button);
+    EXPECT_EQ(tree[2].parentExtents,
+              (xtest::ScreenRect{button.x - frame.x, button.y - frame.y, button.width, button.height}));
+    utility.clickCancel();
+    EXPECT_EQ(utility.waitExit(10s), xtest::kRanNormally) << utility.said();
 }
 
 // The focus and window events a screen reader follows, as they come from one program: each
