@@ -159,6 +159,13 @@ public:
     virtual void setEnabled(HWND hwnd, bool enabled) = 0;
     virtual void setIcon(HWND frame, std::span<const IconImage> images) = 0;
     virtual void paint(HWND hwnd, const Look& look) = 0;
+    // The control that holds a frame's keyboard focus is now `control` (NULLHANDLE: none can
+    // hold it). The core owns the focus and tells each change once, before it next waits for
+    // input; a display that speaks to a screen reader keeps it to answer and tell from.
+    virtual void focusMoved(HWND frame, HWND control) {
+        (void)frame;
+        (void)control;
+    }
 
     // Post a message to a window of another program. False when it could not be delivered.
     virtual bool postToForeign(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) = 0;

@@ -66,6 +66,16 @@ void moveFocus(State& st, Window& frame, bool forward) {
     invalidate(*next);
 }
 
+void tellFocus(State& st) {
+    for (auto& [hwnd, w] : st.windows) {
+        if (w->kind != WidgetKind::Frame) continue;
+        const HWND focus = focusOf(st, *w);
+        if (focus == w->toldFocus) continue;
+        w->toldFocus = focus;
+        st.driver().focusMoved(hwnd, focus);
+    }
+}
+
 HWND cancelButtonOf(State& st, const Window& frame) {
     std::vector<Window*> controls;
     collectControls(st, frame, controls);

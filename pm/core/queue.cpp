@@ -115,6 +115,9 @@ BOOL EXPENTRY WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFi
     State* st = state();
     if (!st || hab != st->hab || !pqmsg || st->hmq == NULLHANDLE) return FALSE;
     for (;;) {
+        // What the program did since it last asked (Tab, a control made or disabled) may have
+        // moved a focus: the display learns it before the input that follows.
+        tellFocus(*st);
         if (!st->displayLost && !st->driver().poll(*st)) st->displayLost = true;
         if (st->displayLost) {
             // Nothing more can come: end the loop as WM_QUIT would.

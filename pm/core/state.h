@@ -43,6 +43,7 @@ struct Window {
     HWND client = NULLHANDLE;
     std::vector<ACCEL> accelerators;
     HWND focus = NULLHANDLE;  // the control Tab last gave the keyboard focus (see focusOf)
+    HWND toldFocus = NULLHANDLE;  // the control the display was last told holds it (see tellFocus)
     // (The decorations around a frame are the display's to know: Driver::frameExtents.)
     // How much the layer grew the frame beyond the size the program gave it, so that its
     // client window holds its controls (see fitClientToControls).

@@ -46,6 +46,9 @@ HWND focusOf(State& st, const Window& frame);
 bool hasFocus(State& st, HWND hwnd);
 // Moves a frame's focus to the next (or previous) control that can take it, round the end.
 void moveFocus(State& st, Window& frame, bool forward);
+// Tells the display of every frame whose focused control changed since it was last told
+// (Tab, a control made, shown, hidden, enabled, disabled or destroyed).
+void tellFocus(State& st);
 // The push button Escape presses: the one with ID DID_CANCEL or labelled Cancel; NULLHANDLE if none.
 HWND cancelButtonOf(State& st, const Window& frame);
 // A key the frame itself acts on (Tab, Shift+Tab, Escape); false when it is not one.

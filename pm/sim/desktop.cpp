@@ -94,6 +94,9 @@ public:
         d_.record({.time = d_.now_, .kind = visible ? Event::Kind::Shown : Event::Kind::Hidden, .hwnd = hwnd});
     }
 
+    void focusMoved(HWND frame, HWND control) override {
+        d_.record({.time = d_.now_, .kind = Event::Kind::FocusMoved, .hwnd = frame, .a = control});
+    }
     void activate(HWND frame) override { d_.record({.time = d_.now_, .kind = Event::Kind::Activated, .hwnd = frame}); }
 
     void minimize(HWND frame) override {
@@ -330,7 +333,7 @@ std::string describe(const Event& e) {
     static const char* const names[] = {"created", "destroyed", "placed", "shown", "hidden", "activated",
                                         "minimized", "enabled", "disabled", "text", "icon", "timer-armed",
                                         "timer-stopped", "timer-failed", "posted", "posted-away",
-                                        "switch-list-read", "display-lost", "released"};
+                                        "switch-list-read", "focus-moved", "display-lost", "released"};
     std::ostringstream out;
     out << e.time << "ms " << names[static_cast<int>(e.kind)] << " hwnd=0x" << std::hex << e.hwnd << std::dec
         << " a=" << e.a << " b=" << e.b << " c=" << e.c << " rect=(" << e.rect.x << "," << e.rect.y << ","

@@ -37,6 +37,7 @@ struct Event {
         Posted,        // to one of the program's own windows: hwnd, a = msg, b = mp1, c = mp2
         PostedAway,    // to another program's window: hwnd, a = msg, b = mp1, c = mp2
         SwitchListRead,  // a = entries reported
+        FocusMoved,    // hwnd: the frame, a: the control that holds its focus now (0: none)
         DisplayLost,
         Released,
     };

@@ -26,7 +26,8 @@ namespace pm::x11 {
     X(_NET_WM_WINDOW_TYPE_NORMAL)       \
     X(_NET_FRAME_EXTENTS)               \
     X(_NET_REQUEST_FRAME_EXTENTS)       \
-    X(_PM_POSTMSG)
+    X(_PM_POSTMSG)                      \
+    X(_PM_SYNC)
 
 struct Atoms {
 #define PM_X11_ATOM_FIELD(name) xcb_atom_t name = XCB_ATOM_NONE;

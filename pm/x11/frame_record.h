@@ -35,6 +35,7 @@ struct FrameRecord {
     int askedAgain = 0;                // times `asked` was asked again after a stale answer
     bool answered = false;             // the X window had the size last asked, since it was asked
     std::optional<Size> imposed;       // a size of the manager's own choosing it keeps the X window at
+    HWND focusedControl = NULLHANDLE;  // the control that holds the frame's focus, as the core told
 
     // The decorations, for the steps that learn them. Until one of them has looked, the first
     // decorations set count as a change whatever they are.

@@ -28,4 +28,14 @@ xcb_client_message_event_t encodePostedMessage(const PostedMessage& message, xcb
     return event;
 }
 
+std::optional<xcb_client_message_event_t> syncAnswerFor(const xcb_generic_event_t& event, xcb_atom_t syncAtom) {
+    if ((event.response_type & 0x7F) != XCB_CLIENT_MESSAGE || syncAtom == XCB_ATOM_NONE) return std::nullopt;
+    xcb_client_message_event_t m;
+    std::memcpy(&m, &event, sizeof m);
+    if (m.format != 32 || m.type != syncAtom || m.data.data32[0] == XCB_WINDOW_NONE) return std::nullopt;
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.window = m.data.data32[0];
+    return m;
+}
+
 }  // namespace pm::x11

@@ -30,4 +30,10 @@ std::optional<PostedMessage> decodePostedMessage(const xcb_generic_event_t& even
 // as it is (SendEvent, no propagation, event mask 0); the server sets the sent-by-a-client bit.
 xcb_client_message_event_t encodePostedMessage(const PostedMessage& message, xcb_atom_t postMsgAtom);
 
+// The answer to a round trip another client asks of the program: an event that is a
+// ClientMessage of format 32 and type `syncAtom` names in its first word the window to answer
+// to. The answer is the same event sent to that window (its five words unchanged); nullopt for
+// any other event, or one that names no window. Answering is all the program does for it.
+std::optional<xcb_client_message_event_t> syncAnswerFor(const xcb_generic_event_t& event, xcb_atom_t syncAtom);
+
 }  // namespace pm::x11

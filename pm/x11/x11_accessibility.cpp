@@ -5,6 +5,7 @@
 #include "pm/x11/a11y/bridge.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pm::x11 {
 
@@ -62,12 +63,19 @@ std::optional<Rect> X11Driver::screenRect(HWND hwnd) {
 }
 
 HWND X11Driver::focusedControl(HWND frame) {
-    // The frame's keys go to its first push button that takes input.
-    for (HWND control : accessibleControls(frame)) {
-        const NativeWindow* w = find(control);
-        if (w->kind == WidgetKind::PushButton && w->enabled && w->spec.visible) return control;
-    }
-    return NULLHANDLE;
+    const NativeWindow* f = findFrame(frame);
+    return f ? f->record->focusedControl : NULLHANDLE;
+}
+
+void X11Driver::focusMoved(HWND frame, HWND control) {
+    NativeWindow* f = findFrame(frame);
+    if (!f) return;
+    const HWND before = std::exchange(f->record->focusedControl, control);
+    // A reader hears of a move inside the frame that has the desktop's focus; a frame that gains
+    // it later tells its control then (onFocusChanged).
+    if (!accessibility_ || !accessibility_->connected() || !frameActive(frame)) return;
+    if (before != NULLHANDLE) accessibility_->focusChanged(before, false);
+    if (control != NULLHANDLE) accessibility_->focusChanged(control, true);
 }
 
 bool X11Driver::frameActive(HWND frame) {

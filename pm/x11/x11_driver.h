@@ -51,6 +51,7 @@ public:
     void setEnabled(HWND hwnd, bool enabled) override;
     void setIcon(HWND frame, std::span<const IconImage> images) override;
     void paint(HWND hwnd, const Look& look) override;
+    void focusMoved(HWND frame, HWND control) override;
 
     bool postToForeign(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) override;
     std::optional<std::vector<SwitchEntry>> switchList() override;
@@ -120,6 +121,8 @@ private:
     bool waitForExtents(HWND frame, int timeoutMs);
     void onPropertyChanged(const xcb_property_notify_event_t& event, EventSink& sink);
     void onReparented(const xcb_reparent_notify_event_t& event, EventSink& sink);
+    // Sends back every round trip asked of the program (_PM_SYNC) since it last waited.
+    void answerSyncs();
     // A frame gained or lost the keyboard focus: told to a screen reader.
     void onFocusChanged(const xcb_focus_in_event_t& event, bool in);
 
@@ -167,6 +170,7 @@ private:
     xcb_atom_t workAreaAtom_ = XCB_ATOM_NONE;
     xcb_atom_t currentDesktopAtom_ = XCB_ATOM_NONE;
     bool lossReported_ = false;
+    std::vector<xcb_client_message_event_t> syncAnswers_;  // round trips asked, answered when the program waits
     std::unique_ptr<a11y::Bridge> accessibility_;  // started once the driver is whole
 };
 

@@ -47,6 +47,9 @@ bool X11Driver::wait(std::optional<uint64_t> deadline, EventSink& sink) {
     // waiting for the display.
     if (accessibility_ && accessibility_->process(sink)) return deliverAll(sink);
     if (inbox_.ready()) return deliverAll(sink);
+    // Everything that came before a round trip asked of the program has been handled: the
+    // program waits with nothing left to do.
+    answerSyncs();
     for (;;) {
         int timeoutMs = -1;
         if (deadline) {
@@ -59,6 +62,17 @@ bool X11Driver::wait(std::optional<uint64_t> deadline, EventSink& sink) {
     }
     if (accessibility_) accessibility_->process(sink);
     return deliverAll(sink);
+}
+
+void X11Driver::answerSyncs() {
+    if (syncAnswers_.empty()) return;
+    xcb_connection_t* c = connection_.get();
+    // To the window the question named, whoever made it; a window that is gone is an error
+    // nobody waits for.
+    for (const xcb_client_message_event_t& answer : syncAnswers_)
+        xcb_send_event(c, 0, answer.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&answer));
+    syncAnswers_.clear();
+    xcb_flush(c);
 }
 
 EventPtr X11Driver::waitFor(const std::function<bool(const xcb_generic_event_t&)>& wanted, int timeoutMs) {
@@ -117,6 +131,8 @@ void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
             sink.closeRequested(e.window);
         else if (const auto posted = decodePostedMessage(event, atoms_._PM_POSTMSG))
             sink.messageArrived(posted->window, posted->msg, posted->mp1, posted->mp2);
+        else if (const auto answer = syncAnswerFor(event, atoms_._PM_SYNC))
+            syncAnswers_.push_back(*answer);
         break;
     }
     case XCB_REPARENT_NOTIFY:

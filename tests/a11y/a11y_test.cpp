@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -72,11 +73,12 @@ BusPtr accessibilityBus() {
     return a11y;
 }
 
-// The processes connected to the accessibility bus now: one round trip per connection.
-std::vector<pid_t> processesOn(sd_bus* bus) {
+// The connections to the accessibility bus now, by unique name, with their processes: one round
+// trip per connection.
+std::vector<std::pair<std::string, pid_t>> connectionsOn(sd_bus* bus) {
     char** names = nullptr;
     if (sd_bus_list_names(bus, &names, nullptr) < 0) throw std::runtime_error("cannot list the bus's names");
-    std::vector<pid_t> pids;
+    std::vector<std::pair<std::string, pid_t>> connections;
     for (char** name = names; *name; ++name) {
         if (**name == ':') {
             sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -85,20 +87,24 @@ std::vector<pid_t> processesOn(sd_bus* bus) {
             if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                    "GetConnectionUnixProcessID", &error, &reply, "s", *name) >= 0 &&
                 sd_bus_message_read(reply, "u", &pid) >= 0)
-                pids.push_back(static_cast<pid_t>(pid));
+                connections.emplace_back(*name, static_cast<pid_t>(pid));
             sd_bus_message_unref(reply);
             sd_bus_error_free(&error);
         }
         std::free(*name);
     }
     std::free(names);
-    return pids;
+    return connections;
 }
 
-bool onBus(sd_bus* bus, pid_t pid) {
-    const auto pids = processesOn(bus);
-    return std::find(pids.begin(), pids.end(), pid) != pids.end();
+// The unique name of the process's connection to the bus; empty when it has none.
+std::string connectionOf(sd_bus* bus, pid_t pid) {
+    for (const auto& [name, owner] : connectionsOn(bus))
+        if (owner == pid) return name;
+    return {};
 }
+
+bool onBus(sd_bus* bus, pid_t pid) { return !connectionOf(bus, pid).empty(); }
 
 // The launcher of the session's accessibility bus, for the whole program; its settings kept
 // in memory, not in the user's, and its bus's socket in a folder of its own, not in the one
@@ -150,6 +156,7 @@ struct Listed {
     std::set<std::string> states;
     std::optional<xtest::ScreenRect> extents;
     std::string actions;  // "name=key binding", separated by ';'
+    std::optional<xtest::ScreenRect> parentExtents;  // relative to the object's parent
     bool has(const std::string& state) const { return states.count(state) > 0; }
 };
 
@@ -162,6 +169,15 @@ std::vector<std::string> split(const std::string& text, char separator) {
     return parts;
 }
 
+// "x y width height" as the reader writes extents; "-" for none.
+std::optional<xtest::ScreenRect> rectOf(const std::string& field) {
+    if (field == "-") return std::nullopt;
+    std::istringstream in(field);
+    xtest::ScreenRect rect;
+    in >> rect.x >> rect.y >> rect.width >> rect.height;
+    return rect;
+}
+
 // What the screen reader library lists of a process, depth first; empty when it lists nothing.
 std::vector<Listed> readTree(pid_t pid) {
     ChildProcess reader(ATSPI_READER, {"tree", std::to_string(pid)}, "");
@@ -172,15 +188,9 @@ std::vector<Listed> readTree(pid_t pid) {
     for (const std::string& line : split(reader.stdoutText(), '\n')) {
         if (line.empty()) continue;
         const auto fields = split(line, '\t');
-        if (fields.size() != 6) throw std::runtime_error("the reader wrote: " + line);
-        Listed node{std::stoi(fields[0]), fields[1], fields[2], {}, {}, fields[5]};
+        if (fields.size() != 7) throw std::runtime_error("the reader wrote: " + line);
+        Listed node{std::stoi(fields[0]), fields[1], fields[2], {}, rectOf(fields[4]), fields[5], rectOf(fields[6])};
         for (const std::string& state : split(fields[3], ' ')) node.states.insert(state);
-        if (fields[4] != "-") {
-            std::istringstream in(fields[4]);
-            xtest::ScreenRect rect;
-            in >> rect.x >> rect.y >> rect.width >> rect.height;
-            node.extents = rect;
-        }
         tree.push_back(node);
     }
     return tree;
@@ -271,6 +281,126 @@ TEST_F(Accessibility, TheButtonTurnsInsensitiveWhenTheSearchDisablesIt) {
         return std::find(changes.begin(), changes.end(), std::pair{buttonPath, 0}) != changes.end();
     }, 10s);
     EXPECT_TRUE(told) << changes.size() << " changes told";
+}
+
+// The button's extents from its parent, the frame, are where it stands in the frame, not on the
+// screen: seen with the frame away from the screen's corner, which lies on no monitor.
+TEST(AccessibleExtents, TheButtonFromItsParentIsWhereItStandsInTheFrame) {
+    setSwitch(true, false);
+    XServer server;
+    const std::string lowMonitor =
+        "DISPLAY=" + server.display() + " xrandr --setmonitor A 1024/270x468/124+0+300 screen >/dev/null";
+    ASSERT_EQ(std::system(lowMonitor.c_str()), 0);
+    xtest::Utility utility(server);
+    utility.waitShown();
+    const xtest::ScreenRect frame = server.outerGeometry(utility.frame());
+    ASSERT_EQ(frame.y, 300) << utility.said();
+    const auto tree = readTree(utility.pid());
+    ASSERT_EQ(tree.size(), 3u) << utility.said();
+    const xtest::ScreenRect button = server.geometry(utility.button());
+    EXPECT_EQ(tree[2].extents, button);
+    EXPECT_EQ(tree[2].parentExtents,
+              (xtest::ScreenRect{button.x - frame.x, button.y - frame.y, button.width, button.height}));
+    utility.clickCancel();
+    EXPECT_EQ(utility.waitExit(10s), xtest::kRanNormally) << utility.said();
+}
+
+// The focus and window events a screen reader follows, as they come from one program: each
+// line names the object ("frame" or "button") and the event.
+class FocusEvents {
+public:
+    FocusEvents(sd_bus* bus, xtest::Utility& utility)
+        : bus_(bus), utility_(utility), name_(connectionOf(bus, utility.pid())) {
+        if (name_.empty()) throw std::runtime_error("the utility is not on the accessibility bus");
+        const char* const rules[] = {
+            "type='signal',interface='org.a11y.atspi.Event.Window'",
+            "type='signal',interface='org.a11y.atspi.Event.Focus'",
+            "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='focused'",
+            "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged',arg0='active'",
+        };
+        // Installed when the call returns: nothing sent after it is missed.
+        for (const char* rule : rules)
+            if (sd_bus_add_match(bus, nullptr, rule, &FocusEvents::record, this) < 0)
+                throw std::runtime_error(std::string("cannot listen for ") + rule);
+    }
+    // What the utility sent since the last call: a round trip through it on the bus (its answer
+    // comes after every event it sent before), then every event that came meanwhile.
+    std::vector<std::string> heard() {
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_message* reply = nullptr;
+        const int r = sd_bus_call_method(bus_, name_.c_str(), pathOf(utility_.button()).c_str(),
+                                         "org.a11y.atspi.Accessible", "GetRoleName", &error, &reply, "");
+        sd_bus_error_free(&error);
+        sd_bus_message_unref(reply);
+        if (r < 0) throw std::runtime_error("the utility did not answer on the accessibility bus");
+        while (sd_bus_process(bus_, nullptr) > 0) {
+        }
+        return std::exchange(heard_, {});
+    }
+
+private:
+    static std::string pathOf(xcb_window_t window) { return "/org/a11y/atspi/accessible/" + std::to_string(window); }
+    static int record(sd_bus_message* m, void* self, sd_bus_error*) {
+        auto& events = *static_cast<FocusEvents*>(self);
+        if (!sd_bus_message_get_sender(m) || events.name_ != sd_bus_message_get_sender(m)) return 0;
+        const std::string path = sd_bus_message_get_path(m);
+        std::string line = path == pathOf(events.utility_.frame())    ? "frame "
+                           : path == pathOf(events.utility_.button()) ? "button "
+                                                                      : path + " ";
+        const std::string member = sd_bus_message_get_member(m);
+        const char* detail = nullptr;
+        int32_t value = 0;
+        if (member == "StateChanged" && sd_bus_message_read(m, "si", &detail, &value) >= 0)
+            line += std::string(detail) + "=" + std::to_string(value);
+        else
+            line += member;
+        events.heard_.push_back(line);
+        return 0;
+    }
+
+    sd_bus* bus_;
+    xtest::Utility& utility_;
+    std::string name_;
+    std::vector<std::string> heard_;
+};
+
+// The focus leaves the window for another program's and comes back: a reader hears the window
+// deactivated then activated and the button lose then regain the focus, with the Focus event
+// readers follow; the tree says the same each time. No manager runs: the focus goes where the
+// test gives it.
+TEST(AccessibleFocus, AReaderHearsTheFocusLeaveAndComeBack) {
+    setSwitch(true, false);
+    XServer server;
+    xtest::Utility utility(server);
+    utility.waitShown();
+    xtest::ForeignWindow other(server, "Another program");
+    BusPtr a11y = accessibilityBus();
+    ASSERT_TRUE(waitUntil([&] { return onBus(a11y.get(), utility.pid()); }, 10s)) << utility.said();
+    FocusEvents events(a11y.get(), utility);
+    const auto focusOn = [&](xcb_window_t window) {
+        xcb_set_input_focus(server.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        return utility.sync();  // it has handled the change of focus
+    };
+    ASSERT_TRUE(focusOn(utility.frame())) << utility.said();
+    events.heard();
+
+    ASSERT_TRUE(focusOn(other.id())) << utility.said();
+    EXPECT_EQ(events.heard(), (std::vector<std::string>{"frame Deactivate", "frame active=0", "button focused=0"}));
+    auto tree = readTree(utility.pid());
+    ASSERT_EQ(tree.size(), 3u) << utility.said();
+    EXPECT_FALSE(tree[1].has("active"));
+    EXPECT_FALSE(tree[2].has("focused"));
+
+    ASSERT_TRUE(focusOn(utility.frame())) << utility.said();
+    EXPECT_EQ(events.heard(),
+              (std::vector<std::string>{"frame Activate", "frame active=1", "button focused=1", "button Focus"}));
+    tree = readTree(utility.pid());
+    ASSERT_EQ(tree.size(), 3u) << utility.said();
+    EXPECT_TRUE(tree[1].has("active"));
+    EXPECT_TRUE(tree[2].has("focused"));
+
+    utility.clickCancel();
+    EXPECT_EQ(utility.waitExit(10s), xtest::kRanNormally) << utility.said();
 }
 
 TEST_F(Accessibility, OffMeansNoConnectionUntilItTurnsOn) {

@@ -8,11 +8,15 @@ Exits 3 when no application of that process is on the accessibility bus.
 
 A line of the tree holds, separated by tabs: the depth (0 for the application), the role, the
 name, the states (separated by spaces), the extents on the screen ("x y width height", or "-"
-without the Component interface), and the actions ("name=key binding", separated by ";").
+without the Component interface), the actions ("name=key binding", separated by ";"), and the
+extents relative to the object's parent (as the screen's, or "-").
 """
 import sys
 
 import pyatspi
+
+# AT-SPI's coordinate kind "relative to the parent object" (ATSPI_COORD_TYPE_PARENT).
+PARENT_COORDS = 2
 
 
 def application_of(pid):
@@ -31,13 +35,16 @@ def describe(acc, depth=0):
     interfaces = acc.get_interfaces()
     states = sorted(pyatspi.stateToString(s) for s in acc.getState().getStates())
     extents = "-"
+    parent_extents = "-"
     if "Component" in interfaces:
         extents = " ".join(str(v) for v in acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))
+        parent_extents = " ".join(str(v) for v in acc.queryComponent().getExtents(PARENT_COORDS))
     actions = ""
     if "Action" in interfaces:
         action = acc.queryAction()
         actions = ";".join(f"{action.getName(i)}={action.getKeyBinding(i)}" for i in range(action.nActions))
-    print("\t".join([str(depth), acc.getRoleName(), one_line(acc.name), " ".join(states), extents, actions]))
+    print("\t".join([str(depth), acc.getRoleName(), one_line(acc.name), " ".join(states), extents, actions,
+                     parent_extents]))
     for i in range(acc.childCount):
         describe(acc.getChildAtIndex(i), depth + 1)
 

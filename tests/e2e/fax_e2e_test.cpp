@@ -96,20 +96,15 @@ TEST_F(EndToEnd, OfTwoFaxWindowsOnlyTheNewerIsTriggered) {
     EXPECT_FALSE(server.iconic(olderWindow));
 }
 
+// What the utility draws in its own window, read once it has handled everything sent to it
+// (a round trip through it): not the manager's decorations, which change as the manager likes.
 TEST_F(EndToEnd, UtilityPaintsItselfAgainAfterBeingCovered) {
-    ChildProcess utility(VESK2_PATH, {}, server.display());
-    const xcb_window_t window = waitForNewWindow(kUtilityTitle);
-    const xtest::ScreenRect area = server.outerGeometry(window);
-    // Settled: two looks in a row show the same picture.
-    std::vector<uint32_t> before;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            auto now = server.pixels(area);
-            const bool same = now == before;
-            before = std::move(now);
-            return same && std::set<uint32_t>(before.begin(), before.end()).size() > 3;
-        },
-        10s));
+    xtest::Utility utility(server);
+    utility.waitShown();
+    const xtest::ScreenRect area = server.geometry(utility.frame());
+    ASSERT_TRUE(utility.sync()) << utility.said();
+    const std::vector<uint32_t> before = server.pixels(area);
+    ASSERT_GT(std::set<uint32_t>(before.begin(), before.end()).size(), 2u) << "the button is not drawn";
 
     // A window the manager leaves alone covers the utility, then goes.
     xcb_connection_t* c = server.connection();
@@ -119,11 +114,11 @@ TEST_F(EndToEnd, UtilityPaintsItselfAgainAfterBeingCovered) {
                       XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     xcb_map_window(c, cover);
     server.sync();
-    ASSERT_TRUE(waitUntil([&] { return server.pixels(area) != before; }, 5s));
+    ASSERT_NE(server.pixels(area), before);
+    // The server asks the utility to draw again as the cover goes, ahead of the round trip.
     xcb_destroy_window(c, cover);
-    server.sync();
-
-    EXPECT_TRUE(waitUntil([&] { return server.pixels(area) == before; }, 5s)) << "not painted again";
+    ASSERT_TRUE(utility.sync()) << utility.said();
+    EXPECT_EQ(server.pixels(area), before) << "not painted again";
     EXPECT_TRUE(utility.running());
 }
 

@@ -113,4 +113,42 @@ INSTANTIATE_TEST_SUITE_P(
                     NotAPost{"atom_not_interned", [](auto& e) { e.type = XCB_ATOM_NONE; }, XCB_ATOM_NONE}),
     [](const testing::TestParamInfo<NotAPost>& param) { return std::string(param.param.name); });
 
+// A round trip asked of the program: answered with the same five words, sent to the window the
+// first names; any other event asks nothing, and neither does one that names no window.
+constexpr xcb_atom_t kSync = 0x1F1;
+
+std::optional<xcb_client_message_event_t> answerTo(const xcb_client_message_event_t& e, xcb_atom_t atom = kSync) {
+    xcb_generic_event_t raw{};
+    std::memcpy(&raw, &e, sizeof e);
+    return pm::x11::syncAnswerFor(raw, atom);
+}
+
+TEST(SyncQuestion, IsAnsweredToTheWindowItNamesWithItsWordsUnchanged) {
+    auto question = posted(0x400001, 0x600002, 77, 0xFFFFFFFF);
+    question.type = kSync;
+    question.data.data32[3] = 5;
+    question.sequence = 0x1234;
+    const auto answer = answerTo(question);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->response_type, XCB_CLIENT_MESSAGE);
+    EXPECT_EQ(answer->format, 32);
+    EXPECT_EQ(answer->window, 0x600002u);
+    EXPECT_EQ(answer->type, kSync);
+    EXPECT_EQ((std::vector<uint32_t>(answer->data.data32, answer->data.data32 + 5)),
+              (std::vector<uint32_t>{0x600002, 77, 0xFFFFFFFF, 5, 0}));
+}
+
+TEST(SyncQuestion, OnlyAQuestionThatNamesAWindowIsAnswered) {
+    auto question = posted(0x400001, 0x600002, 0, 0);
+    question.type = kSync;
+    auto noWindow = question;
+    noWindow.data.data32[0] = XCB_WINDOW_NONE;
+    auto format8 = question;
+    format8.format = 8;
+    EXPECT_FALSE(answerTo(noWindow));
+    EXPECT_FALSE(answerTo(format8));
+    EXPECT_FALSE(answerTo(posted(0x400001, 0x600002, 0, 0)));  // a posted message
+    EXPECT_FALSE(answerTo(question, XCB_ATOM_NONE));  // the atom could not be interned
+}
+
 }  // namespace

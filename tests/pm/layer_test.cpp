@@ -232,6 +232,29 @@ TEST_F(Layer, TabMovesTheFocusAmongPushButtons) {
     EXPECT_EQ(seenIds(WM_COMMAND), (std::vector<ULONG>{73}));
 }
 
+// The display is told each move of the focus once, whatever moved it: Shift+Tab goes back round
+// the start, Tab forward round the end, and a focused button that is disabled passes it on.
+TEST_F(Layer, TheDisplayIsToldEachMoveOfTheFocus) {
+    makeFrame();
+    std::vector<HWND> buttons;
+    for (ULONG id : {71, 72, 73})
+        buttons.push_back(
+            WinCreateWindow(client, WC_BUTTON, "b", WS_VISIBLE, 0, 0, 10, 10, client, HWND_TOP, id, nullptr, nullptr));
+    desktop.keyAt(10, 0, pm::kShift, VK_BACKTAB);  // from the first: the last
+    desktop.keyAt(20, '\t', pm::kShift, VK_TAB);  // Tab with Shift: back to the middle one
+    desktop.keyAt(30, '\t', 0, VK_TAB);           // forward: the last
+    desktop.keyAt(40, '\t', 0, VK_TAB);           // round the end: the first
+    desktop.at(50, [&](pm::sim::Desktop&) { WinEnableWindow(buttons[0], FALSE); });
+    desktop.postAt(60, FID_CLIENT, WM_QUIT, 0, 0);
+    loop();
+    std::vector<HWND> told;
+    for (const Event& e : desktop.journal(Kind::FocusMoved)) {
+        EXPECT_EQ(e.hwnd, frame);
+        told.push_back(e.a);
+    }
+    EXPECT_EQ(told, (std::vector<HWND>{buttons[0], buttons[2], buttons[1], buttons[2], buttons[0], buttons[1]}));
+}
+
 // Escape presses the frame's cancel button, found by its ID DID_CANCEL or by its label; a frame
 // without one (an application's main window) takes Escape as nothing.
 struct EscapeCase {

@@ -5,6 +5,7 @@
 #include "tests/support/near_miss_titles.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include <cstring>
 
@@ -194,6 +195,22 @@ TEST_P(HugeCounts, NoEntryBeyondTheBufferIsRead) {
     list.setTitle(98, kFaxTitle);
     runFirstSearch();
     expectTriggered(CraftedList::windowOf(98));
+}
+
+TEST_P(HugeCounts, TheBytesPastTheLastWholeEntryAreNeverRead) {
+    // The buffer's last bytes hold the fax window's title and a window where a 100th entry
+    // would hold them: not an entry, whatever the count says.
+    list.fill(99);
+    list.count = GetParam();
+    const std::size_t swctl = sizeof(ULONG) + 99 * sizeof(SWENTRY) + offsetof(SWENTRY, swctl);
+    const std::size_t title = swctl + offsetof(SWCNTRL, szSwtitle);
+    const HWND window = CraftedList::windowOf(99);
+    std::memcpy(list.bytes.data() + swctl + offsetof(SWCNTRL, hwnd), &window, sizeof window);
+    std::memcpy(list.bytes.data() + title, kFaxTitle, std::strlen(kFaxTitle) + 1);
+    runFirstSearch();
+    // The utility's buffer took those bytes, past its 99 whole entries.
+    ASSERT_GE(list.lengthSeen, title + std::strlen(kFaxTitle) + 1);
+    expectWaitingOn();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HugeCounts, testing::Values(99u, 100u, 1000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu));

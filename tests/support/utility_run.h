@@ -48,6 +48,9 @@ public:
     xcb_window_t button() const { return button_; }
     // Whether the input focus is on its window or the client window inside it.
     bool hasFocus();
+    // A round trip through the utility (XServer::syncWith its window): what was sent to it
+    // before has been handled and drawn. False when it did not answer (it ended, or hangs).
+    bool sync() { return server_.syncWith(frame_); }
     // Presses Cancel with the pointer, as the user would.
     void clickCancel();
     std::optional<int> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(30)) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -35,21 +36,25 @@ std::string text(const ScreenRect& r) {
 class DecorationWayTest : public ::testing::TestWithParam<DecorationCase> {
 protected:
     // The rectangle the user sees around the client area: the decorations the manager tells
-    // around the window where it tells them (its frame may hold invisible borders), else the
-    // frame it stands in, else the window with its own border.
+    // around it where it tells them (its frame may hold invisible borders; the window's own X
+    // border counts where it is wider than told), else the frame it stands in, else the window
+    // with its own border.
     ScreenRect outerOf(xcb_window_t window) {
         const auto told = server_.property32(window, "_NET_FRAME_EXTENTS");
         if (told.size() == 4 && (told[0] | told[1] | told[2] | told[3]) != 0) {
-            const ScreenRect inner = server_.geometry(window);
-            return {inner.x - static_cast<int>(told[0]), inner.y - static_cast<int>(told[2]),
-                    inner.width + static_cast<int>(told[0] + told[1]), inner.height + static_cast<int>(told[2] + told[3])};
+            const ScreenRect client = clientOf(window);
+            const int border = server_.borderWidth(window);
+            const auto side = [&](size_t i) { return std::max(static_cast<int>(told[i]), border); };
+            return {client.x - side(0), client.y - side(2), client.width + side(0) + side(1),
+                    client.height + side(2) + side(3)};
         }
         return server_.outerGeometry(window);
     }
-    // The client area on the screen: the inside of the frame's X window.
+    // The client area on the screen: the inside of the frame's X window, within the border the
+    // server gives it.
     ScreenRect clientOf(xcb_window_t window) {
         const ScreenRect r = server_.geometry(window);
-        const int border = (r.width - clientWindowOf(window).width) / 2;
+        const int border = server_.borderWidth(window);
         return {r.x + border, r.y + border, r.width - 2 * border, r.height - 2 * border};
     }
     // The client window, which the layer keeps over the whole client area.
@@ -122,6 +127,15 @@ const DecorationCase kCases[] = {
      240, 80, 234, 57, "told empty then real"},
     {"MeasuredFromFrame", ManagerScript{.frame = Decor{4, 4, 4, 4}}, 240, 80, 232, 72,
      "measured from the reparenting frame"},
+    // A silent manager whose frames carry an X border of their own (twm's 2 px): the border
+    // on both sides is part of what the user sees.
+    {"FrameWithItsOwnBorder", ManagerScript{.frame = Decor{0, 0, 20, 0}, .frameBorder = 2}, 240, 80, 236, 56,
+     "measured from the reparenting frame"},
+    // A manager that tells its decorations and gives the window an X border wider than the
+    // sides it tells.
+    {"ToldWithTheWindowsOwnBorder",
+     ManagerScript{.windowBorder = 2, .ewmh = true, .told = {1, 1, 20, 1}, .tellAfter = 600ms}, 240, 80, 236, 58,
+     "told after mapping"},
     // A frame held at least 125 px tall (windowlab's): the space below the window is not decoration.
     {"FrameHeldAtMinimumHeight", ManagerScript{.frame = Decor{2, 2, 25, 2}, .minimumFrameHeight = 125}, 240, 125,
      236, 55, "measured from the reparenting frame"},

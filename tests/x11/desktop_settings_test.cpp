@@ -4,6 +4,7 @@
 #include "pm/x11/desktop_scale.h"
 #include "pm/x11/monitors.h"
 #include "pm/x11/xsettings.h"
+#include "tests/support/xsettings_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,64 +17,6 @@ namespace {
 
 using pm::x11::IntegerSettings;
 
-// An XSETTINGS property built field by field, in either byte order.
-class SettingsBytes {
-public:
-    explicit SettingsBytes(bool bigEndian = false) : big_(bigEndian) {
-        bytes_ = {static_cast<uint8_t>(big_ ? 1 : 0), 0, 0, 0};
-        word(7);  // serial
-        word(0);  // count, set by count()
-    }
-    SettingsBytes& integer(const std::string& name, int32_t value) {
-        head(0, name);
-        word(static_cast<uint32_t>(value));
-        return count();
-    }
-    SettingsBytes& string(const std::string& name, const std::string& value) {
-        head(1, name);
-        word(static_cast<uint32_t>(value.size()));
-        bytes_.insert(bytes_.end(), value.begin(), value.end());
-        pad();
-        return count();
-    }
-    SettingsBytes& colour(const std::string& name) {
-        head(2, name);
-        bytes_.insert(bytes_.end(), 8, 0x7F);
-        return count();
-    }
-    std::vector<uint8_t> bytes() const { return bytes_; }
-    void setCount(uint32_t n) { put(8, n); }
-
-private:
-    void head(uint8_t type, const std::string& name) {
-        bytes_.push_back(type);
-        bytes_.push_back(0);
-        const auto n = static_cast<uint16_t>(name.size());
-        if (big_) bytes_.insert(bytes_.end(), {static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
-        else bytes_.insert(bytes_.end(), {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)});
-        bytes_.insert(bytes_.end(), name.begin(), name.end());
-        pad();
-        word(3);  // last changed at serial 3
-    }
-    void pad() {
-        while (bytes_.size() % 4) bytes_.push_back(0);
-    }
-    void word(uint32_t v) {
-        bytes_.resize(bytes_.size() + 4);
-        put(bytes_.size() - 4, v);
-    }
-    void put(size_t at, uint32_t v) {
-        for (size_t i = 0; i < 4; ++i) bytes_[at + i] = static_cast<uint8_t>(v >> (8 * (big_ ? 3 - i : i)));
-    }
-    SettingsBytes& count() {
-        setCount(++settings_);
-        return *this;
-    }
-    bool big_;
-    uint32_t settings_ = 0;
-    std::vector<uint8_t> bytes_;
-};
-
 TEST(XSettings, ReadsIntegersPastStringsAndColoursInEitherByteOrder) {
     for (bool big : {false, true}) {
         SettingsBytes b(big);
@@ -83,6 +26,14 @@ TEST(XSettings, ReadsIntegersPastStringsAndColoursInEitherByteOrder) {
         ASSERT_TRUE(settings) << (big ? "big-endian" : "little-endian");
         EXPECT_EQ(*settings, (IntegerSettings{{"Gdk/WindowScalingFactor", 2}, {"Xft/DPI", 196608}, {"Xft/Antialias", -1}}));
     }
+}
+
+// Names and strings whose length is a multiple of four take no padding: the setting after them
+// is read where it starts.
+TEST(XSettings, ReadsPastFieldsThatNeedNoPadding) {
+    SettingsBytes b;
+    b.string("Xft/RGBA", "rgba").string("Gtk/FontName", "Cantarell 11").integer("Xft/DPI", 98304);
+    EXPECT_EQ(pm::x11::parseXSettings(b.bytes()), (IntegerSettings{{"Xft/DPI", 98304}}));
 }
 
 TEST(XSettings, RefusesWhatIsNotLaidOutAsTheFormatSays) {
@@ -139,6 +90,9 @@ TEST(DesktopScale, SettingsManagerFirstThenResourcesRoundedAtLeastOne) {
     EXPECT_EQ(desktopScale(std::nullopt, std::nullopt), 1);
     EXPECT_EQ(desktopScale(std::nullopt, 96.0), 1);
     EXPECT_EQ(desktopScale(std::nullopt, 48.0), 1);
+    EXPECT_EQ(desktopScale(std::nullopt, 24.0), 1);  // rounds to none: still one
+    EXPECT_EQ(desktopScale(std::nullopt, 47.0), 1);
+    EXPECT_EQ(desktopScale(IntegerSettings{{"Xft/DPI", 24 * 1024}}, std::nullopt), 1);
     EXPECT_EQ(desktopScale(std::nullopt, 143.0), 1);
     EXPECT_EQ(desktopScale(std::nullopt, 144.0), 2);
     EXPECT_EQ(desktopScale(std::nullopt, 192.0), 2);

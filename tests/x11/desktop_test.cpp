@@ -2,6 +2,7 @@
 // scale told by the X resources or by a settings manager (written here), RandR 1.5 monitors
 // that leave the screen's corner on none, and monitors that change while it waits.
 #include "tests/support/utility_run.h"
+#include "tests/support/xsettings_bytes.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -34,19 +35,9 @@ public:
         window_ = xcb_generate_id(c);
         xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, server.root(), -10, -10, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        std::vector<uint8_t> data{0, 0, 0, 0};  // least significant byte first
-        const auto word = [&](uint32_t v) {
-            for (int i = 0; i < 4; ++i) data.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        };
-        word(1);  // serial
-        word(static_cast<uint32_t>(settings.size()));
-        for (const auto& [name, value] : settings) {
-            data.insert(data.end(), {0, 0, static_cast<uint8_t>(name.size()), static_cast<uint8_t>(name.size() >> 8)});
-            data.insert(data.end(), name.begin(), name.end());
-            while (data.size() % 4) data.push_back(0);
-            word(0);  // last changed at serial 0
-            word(static_cast<uint32_t>(value));
-        }
+        SettingsBytes written;
+        for (const auto& [name, value] : settings) written.integer(name, value);
+        const std::vector<uint8_t> data = written.bytes();
         const xcb_atom_t property = server.atom("_XSETTINGS_SETTINGS");
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, property, property, 8,
                             static_cast<uint32_t>(data.size()), data.data());
@@ -220,6 +211,29 @@ INSTANTIATE_TEST_SUITE_P(X11, Monitors,
                          [](const auto& param) {
                              return managerName(std::get<0>(param.param)) + std::get<1>(param.param).name;
                          });
+
+// The work area is the current desktop's: on the second of two desktops, whose panel lies
+// along the top of the monitor nearest the corner, the window stands below that panel. Set by
+// the test (no manager runs to set its own).
+TEST(WorkArea, OfTheCurrentDesktop) {
+    XServer server({.width = 2944, .height = 1080});
+    runOn(server, kLeftLow);
+    runOn(server, kRightTop);
+    xcb_connection_t* c = server.connection();
+    const uint32_t areas[] = {0, 0, 2944, 1080, 0, 330, 2944, 750};
+    const uint32_t current = 1;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, server.root(), server.atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL, 32,
+                        8, areas);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, server.root(), server.atom("_NET_CURRENT_DESKTOP"),
+                        XCB_ATOM_CARDINAL, 32, 1, &current);
+    server.sync();
+    Utility utility(server);
+    utility.waitShown();
+    ASSERT_TRUE(utility.sync()) << utility.said();
+    EXPECT_EQ(server.outerGeometry(utility.frame()), (ScreenRect{0, 330, 240, 80}));
+    utility.clickCancel();
+    EXPECT_EQ(utility.waitExit(), kRanNormally) << utility.said();
+}
 
 class MonitorChange : public ::testing::TestWithParam<Manager> {};
 

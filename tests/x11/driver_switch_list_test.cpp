@@ -163,6 +163,10 @@ TEST_P(ForeignTest, AWindowWithTheIdOfOneThatEndedIsReadAfresh) {
     ASSERT_TRUE(indexOf(list(), endedId));
     before.reset();  // the program ends, and its window with it
     ASSERT_TRUE(waitUntil([&] { return !server_.viewable(endedId); }, 5s));
+    // And the manager has let it go: until then its list still holds the id, and would pass
+    // for the new window's before the manager took that one in (then drops it, for a moment
+    // listing neither).
+    ASSERT_TRUE(waitUntil([&] { return !std::ranges::count(server_.clientList(), endedId); }, 5s));
 
     auto [after, newId] = openProgram("Orvalent - Fax Window");
     ASSERT_EQ(newId, endedId) << "the server gave the new program another range of ids";

@@ -136,7 +136,8 @@ void ScriptedManager::run() {
             const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
             xcb_create_window(c, XCB_COPY_FROM_PARENT, cl.frame, root, static_cast<int16_t>(cl.x),
                               static_cast<int16_t>(cl.y), static_cast<uint16_t>(frameWidth(cl)),
-                              static_cast<uint16_t>(frameHeight(cl)), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                              static_cast<uint16_t>(frameHeight(cl)), static_cast<uint16_t>(s.frameBorder),
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT,
                               XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
             xcb_reparent_window(c, window, cl.frame, static_cast<int16_t>(d.left), static_cast<int16_t>(d.top));
         }

@@ -24,6 +24,7 @@ struct ManagerScript {
     int minimumFrameHeight = 0;  // a frame held at least this tall, whatever its window
     int minimumWindowHeight = 0;  // a window kept at least this tall, whatever it asks (kwin's)
     int windowBorder = 0;        // the X border given to each window as it is taken in
+    int frameBorder = 0;         // the X border of each frame (twm's are 2 px)
     // EWMH: a check window, _NET_SUPPORTED with _NET_FRAME_EXTENTS and _NET_REQUEST_FRAME_EXTENTS.
     bool ewmh = false;
     Decor told;  // what _NET_FRAME_EXTENTS says

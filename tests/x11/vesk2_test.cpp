@@ -250,7 +250,7 @@ TEST_P(UtilityTest, CancelShowsTheFocusAndKeepsItAfterTab) {
     ASSERT_TRUE(waitUntil([&] { return utility.hasFocus(); }, 10s)) << "the utility never got the focus";
     server_.key(XKB_KEY_Tab);
     server_.key(XKB_KEY_Tab, kShiftKey);
-    server_.sync();
+    ASSERT_TRUE(utility.sync()) << utility.said();  // the utility has handled both and drawn again
     EXPECT_TRUE(dotted());
     server_.key(XKB_KEY_Return);
     EXPECT_EQ(utility.waitExit(), kRanNormally) << utility.said();

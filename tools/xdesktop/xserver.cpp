@@ -203,6 +203,44 @@ xcb_atom_t XServer::atom(std::string_view name) {
 
 void XServer::sync() { Reply<xcb_get_input_focus_reply_t>{xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)}; }
 
+bool XServer::syncWith(xcb_window_t window, std::chrono::milliseconds timeout) {
+    // The server has passed on what this connection sent before (XTEST input included): it is
+    // in the program's queue ahead of the question.
+    sync();
+    if (syncWindow_ == XCB_WINDOW_NONE) {
+        syncWindow_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, 0, syncWindow_, root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+    }
+    const xcb_atom_t syncAtom = atom("_PM_SYNC");
+    const xcb_atom_t postMsg = atom("_PM_POSTMSG");
+    xcb_client_message_event_t question{};
+    question.response_type = XCB_CLIENT_MESSAGE;
+    question.format = 32;
+    question.window = window;
+    question.type = syncAtom;
+    question.data.data32[0] = syncWindow_;
+    question.data.data32[1] = ++syncCount_;
+    if (Reply<xcb_generic_error_t> error{xcb_request_check(
+            connection_, xcb_send_event_checked(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                                reinterpret_cast<const char*>(&question)))})
+        return false;  // no such window
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline && !xcb_connection_has_error(connection_)) {
+        while (auto* raw = xcb_poll_for_event(connection_)) {
+            Reply<xcb_generic_event_t> event{raw};
+            if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) continue;
+            const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
+            if (m->format != 32) continue;
+            if (m->type == syncAtom && m->window == syncWindow_ && m->data.data32[1] == syncCount_) return true;
+            if (m->type == postMsg) postedEarly_.push_back({m->window, m->data.data32[0], m->data.data32[1], m->data.data32[2]});
+        }
+        pollfd p{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        ::poll(&p, 1, 20);
+    }
+    return false;
+}
+
 void XServer::click(int x, int y, int button) {
     const auto b = static_cast<uint8_t>(button);
     xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root(), static_cast<int16_t>(x),
@@ -302,6 +340,12 @@ ScreenRect XServer::geometry(xcb_window_t window) {
     return {t->dst_x - border, t->dst_y - border, g->width + 2 * border, g->height + 2 * border};
 }
 
+int XServer::borderWidth(xcb_window_t window) {
+    Reply<xcb_get_geometry_reply_t> g{
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr)};
+    return g ? g->border_width : 0;
+}
+
 xcb_window_t XServer::parent(xcb_window_t window) {
     Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr)};
     return tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
@@ -376,6 +420,8 @@ std::vector<PostedMessage> XServer::drainPosted() {
 
 void XServer::takePosted(std::vector<PostedMessage>& posted) {
     const xcb_atom_t postMsg = atom("_PM_POSTMSG");
+    posted.insert(posted.end(), postedEarly_.begin(), postedEarly_.end());
+    postedEarly_.clear();
     while (auto* raw = xcb_poll_for_event(connection_)) {
         Reply<xcb_generic_event_t> event{raw};
         if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) continue;

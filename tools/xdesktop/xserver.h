@@ -84,6 +84,12 @@ public:
     xcb_atom_t atom(std::string_view name);
     // One round trip: everything sent before has been processed by the server.
     void sync();
+    // A round trip through the program that made `window`, a program of the layer: the input
+    // and messages sent to it before have been handled, and what it drew for them is on the
+    // screen. Sends it a _PM_SYNC ClientMessage naming a window of this connection and waits
+    // until the program sends it back, which it does once nothing is left to do and it waits
+    // again (see the README's wire format). False when no answer came within `timeout`.
+    bool syncWith(xcb_window_t window, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     // Input through XTEST, as if from the user.
     void click(int x, int y, int button = 1);
@@ -104,6 +110,8 @@ public:
     std::vector<uint32_t> property32(xcb_window_t window, std::string_view name);
     // The window's rectangle on the screen, with its border.
     ScreenRect geometry(xcb_window_t window);
+    // The width of the window's X border, as the server has it (0 when it is gone).
+    int borderWidth(xcb_window_t window);
     // The rectangle of what stands on the root for `window`: the manager's frame around it if
     // there is one, else the window itself.
     ScreenRect outerGeometry(xcb_window_t window);
@@ -162,6 +170,9 @@ private:
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
     std::map<std::string, xcb_atom_t, std::less<>> atoms_;
+    xcb_window_t syncWindow_ = XCB_WINDOW_NONE;  // where programs answer syncWith, made on first use
+    uint32_t syncCount_ = 0;                     // numbers each syncWith, so a late answer is not taken
+    std::vector<PostedMessage> postedEarly_;     // posts that came while syncWith waited, not yet taken
 };
 
 struct ForeignWindowOptions {

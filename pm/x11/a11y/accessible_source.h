@@ -32,7 +32,8 @@ public:
     // Where the window is on the screen, as the X server has it now; a frame's rectangle
     // includes its decorations. nullopt when it has no X window (yet).
     virtual std::optional<Rect> screenRect(HWND hwnd) = 0;
-    // The control that takes the frame's keys, NULLHANDLE when none does.
+    // The control that holds the frame's keyboard focus, as the layer's core last told the
+    // display, NULLHANDLE when none does.
     virtual HWND focusedControl(HWND frame) = 0;
     // Whether the frame holds the keyboard focus of the desktop.
     virtual bool frameActive(HWND frame) = 0;

@@ -183,9 +183,6 @@ void Bridge::windowAdded(HWND hwnd) {
     while (index < static_cast<int32_t>(siblings.size()) && siblings[static_cast<size_t>(index)] != hwnd) ++index;
     const ObjectRef child{uniqueName(), pathOf(hwnd)};
     emit(pathOf(isFrame ? NULLHANDLE : window->frame), kObjectEvents, "ChildrenChanged", "add", index, 0, &child);
-    // A control made after its window took the focus takes it now (the window's first button).
-    if (!isFrame && source_.focusedControl(window->frame) == hwnd && source_.frameActive(window->frame))
-        focusChanged(hwnd, true);
 }
 
 void Bridge::windowRemoved(HWND hwnd, HWND frame) {

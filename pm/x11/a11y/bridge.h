@@ -56,8 +56,9 @@ public:
     void textChanged(HWND hwnd);
     void enabledChanged(HWND hwnd, bool enabled);
     void frameActivated(HWND frame, bool active);
-    // The control that takes the frame's keys gained or lost the focus (a frame activated, or
-    // the focus moved inside it).
+    // The control that holds the frame's keyboard focus gained or lost it (its frame activated
+    // or deactivated, or the core moved the focus inside the active frame): StateChanged
+    // "focused", and on a gain the Focus event readers follow.
     void focusChanged(HWND control, bool focused);
 
     // For the AT-SPI objects' handlers.
