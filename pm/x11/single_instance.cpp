@@ -112,10 +112,7 @@ SingleInstance SingleInstance::claim(xcb_connection_t* c, const xcb_screen_t& sc
             const auto check = xcb_get_selection_owner(c, selection);
             xcb_ungrab_server(c);
             const auto after = reply<xcb_get_selection_owner_reply_t>(c, check, xcb_get_selection_owner_reply);
-            if (after && after->owner == self.owner_) {
-                debugLine("one copy per display: %s owned by window 0x%x", selectionName.c_str(), self.owner_);
-                return self;
-            }
+            if (after && after->owner == self.owner_) return self;  // the usual case: nothing to tell
             // Taken after a later time than ours: the name's owner changed under a clock ahead.
             debugLine("one copy per display: %s could not be owned; running as the only copy", selectionName.c_str());
             self.owner_ = XCB_WINDOW_NONE;
