@@ -2,10 +2,13 @@
 // instead, all on one private desktop in one run, and prints the table.
 //
 //   perf_table --utility build/vesk2 [--wait-seconds 60] [--runs 15] [--startup-runs 9]
-//              [--chart query-times.svg]
+//              [--chart query-times.svg] [--rows 6]
+//
+// --rows 6 measures row 6 alone (start-up with a bus that never answers, copies started twice).
 #include "bench/accessibility.h"
 #include "bench/desktop.h"
 #include "bench/map_watch.h"
+#include "bench/one_copy_measures.h"
 #include "bench/process_measures.h"
 #include "bench/query_measures.h"
 #include "bench/chart.h"
@@ -34,6 +37,7 @@ struct Options {
     int processRuns = 15;
     int startupRuns = 9;
     std::string chart;  // where the chart of query times goes, if anywhere
+    bool onlyRow6 = false;
 };
 
 Options parse(int argc, char** argv) {
@@ -48,6 +52,8 @@ Options parse(int argc, char** argv) {
             o.waitSeconds = std::stoi(value);
         else if (arg == "--runs")
             o.processRuns = std::stoi(value);
+        else if (arg == "--rows" && value == "6")
+            o.onlyRow6 = true;
         else if (arg == "--startup-runs")
             o.startupRuns = std::stoi(value);
         else if (arg == "--chart")
@@ -89,6 +95,29 @@ int main(int argc, char** argv) try {
     bench::MapWatch watch(desktop.display());
     report.display = desktop.display();
 
+    // Row 6: a session bus that never answers beside the session's own, and copies started twice.
+    const bench::Subject utility{report.utility, kUtilityTitle};
+    const auto measureRow6 = [&] {
+        progress("start-up with a session bus that never answers, " + std::to_string(options.startupRuns) + " runs");
+        bench::SilentBus silent;
+        std::vector<std::string> silentArgv{"env", "DBUS_SESSION_BUS_ADDRESS=" + silent.address()};
+        silentArgv.insert(silentArgv.end(), report.utility.begin(), report.utility.end());
+        const auto startups = bench::measureStartups(desktop, watch, {utility, {silentArgv, kUtilityTitle}},
+                                                     options.startupRuns);
+        if (report.onlyRow6) report.oursStartup = startups[0];
+        report.silentBusStartup = startups[1];
+        for (const auto apart : {0ms, 300ms, 3000ms}) {
+            progress("two copies " + std::to_string(apart.count()) + " ms apart");
+            report.copies.push_back(bench::measureCopies(desktop, report.utility, apart));
+        }
+    };
+    if (options.onlyRow6) {
+        report.onlyRow6 = true;
+        measureRow6();
+        bench::printTable(std::cout, report);
+        return 0;
+    }
+
     bench::QueryOptions queryOptions;
     queryOptions.processRuns = options.processRuns;
     queryOptions.xdotool = report.xdotoolSearch;
@@ -118,7 +147,6 @@ int main(int argc, char** argv) try {
         twmDesktop.waitSettled();  // and twm still runs: what was measured under it stands
     }
 
-    const bench::Subject utility{report.utility, kUtilityTitle};
     const bench::Subject utilityTellingLooks{report.utility, kUtilityTitle, true};
     const bench::Subject xdotoolSync{report.xdotoolSync, std::nullopt};
     const bench::Subject xmessage{report.xmessage, "xmessage"};
@@ -140,6 +168,7 @@ int main(int argc, char** argv) try {
         report.accessibleStartup = bench::measureStartups(desktop, watch, {utility}, options.startupRuns)[0];
         accessibility->setOn(false);
     }
+    measureRow6();
     desktop.waitSettled();  // and openbox still runs: what was measured under it stands
 
     bench::printTable(std::cout, report);

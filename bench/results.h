@@ -64,6 +64,14 @@ struct StartupResult {
     std::optional<double> extentsAnsweredMs;
 };
 
+// Row 6: two copies of the utility, the second started `apartMs` after the first, before the
+// fax window exists: the commands 119 that window received, and the copies' exit statuses.
+struct CopiesResult {
+    int apartMs = 0;
+    int commands = 0;
+    std::vector<int> statuses;
+};
+
 }  // namespace bench
 
 namespace bench {
@@ -81,6 +89,11 @@ struct Report {
     // launcher); the rows above ran with it off. Absent without a session bus.
     std::optional<MemoryUse> accessibleMemory;
     std::optional<StartupResult> accessibleStartup;
+    // Row 6: start-up with a session bus that never answers (beside oursStartup, with the
+    // session's own bus), and copies started together and apart.
+    std::optional<StartupResult> silentBusStartup;
+    std::vector<CopiesResult> copies;
+    bool onlyRow6 = false;  // perf_table --rows 6: the other rows were not measured
 
     std::string display;  // the private Xvfb's
     std::vector<std::string> utility, xdotoolSearch, xdotoolSync, wmctrl, xmessage;

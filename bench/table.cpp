@@ -84,9 +84,43 @@ Row tripsRow(const std::string& measure, const QueryResult& q, int most) {
 
 }  // namespace
 
+// Row 6: a bus that never answers costs the start-up nothing; however the copies are started,
+// the fax window gets one command.
+void printRow6(std::ostream& out, const Report& report) {
+    const StartupResult& normal = report.oursStartup;
+    if (report.silentBusStartup) {
+        const StartupResult& silent = *report.silentBusStartup;
+        print(out, {format("6. start-up, a session bus that never answers: fork to window mapped (median of %d)",
+                           silent.runs),
+                    format("%.1f ms", silent.mappedMs), "", "", "", "", "", "as with the session's bus (+ 50 ms)",
+                    format("%+.1f ms against the session's bus (%.1f ms): ", silent.mappedMs - normal.mappedMs,
+                           normal.mappedMs) +
+                        verdict(silent.mappedMs <= normal.mappedMs + 50)});
+    }
+    for (const CopiesResult& c : report.copies) {
+        std::string statuses;
+        for (const int s : c.statuses) statuses += (statuses.empty() ? "" : ", ") + std::to_string(s);
+        print(out, {format("6. two copies started %d ms apart: commands 119 at the fax window (exit statuses)",
+                           c.apartMs),
+                    format("%d (%s)", c.commands, statuses.c_str()), "", "", "", "", "", "1 (1, 1)",
+                    verdict(c.commands == 1 && c.statuses == std::vector<int>{1, 1})});
+    }
+}
+
 void printTable(std::ostream& out, const Report& report) {
     out << "| Measure | ours | floor | naive | xdotool | wmctrl | xmessage | Target | Result |\n"
         << "|---|--:|--:|--:|--:|--:|--:|---|---|\n";
+    if (report.onlyRow6) {
+        printRow6(out, report);
+        out << "\nRow 6 alone (`perf_table --rows 6`), on a private Xvfb with openbox (display " << report.display
+            << "): `" << shellWords(report.utility)
+            << "` started in turns with the session's bus and with DBUS_SESSION_BUS_ADDRESS naming a socket that "
+               "takes connections and never answers (a stopped daemon), timed from fork to the MapNotify of its "
+               "frame; then two copies started together or apart while no fax window exists, a window titled "
+               "\"Orvalent - Fax Window\" made 1 s after the second, and the WM_COMMAND 119 posts it received "
+               "counted once both copies ended.\n";
+        return;
+    }
     for (const QueryResult& q : report.queries)
         print(out, timeRow(format("1. one switch-list query, %d other windows: time", q.windows), q));
     for (const QueryResult& q : report.queries)
@@ -161,6 +195,7 @@ void printTable(std::ostream& out, const Report& report) {
                     format("%.1f ms", onStart.mappedMs), "", "", "", "", "", "",
                     format("%+.1f ms against off", onStart.mappedMs - ours.mappedMs)});
     }
+    printRow6(out, report);
 
     out << "\nAll rows come from one run. Rows 1 and 2-4: one private X server, `Xvfb -displayfd FD -screen 0 "
            "1024x768x24 -nolisten tcp -noreset` (display "

@@ -1,8 +1,11 @@
 # Programs of the window layer: resources bound in, module attributes at work.
 include(GNUInstallDirs)
 
-# vesk2_add_program(<target> SOURCES <src>... RC <script> [DEF <module definition>] [LIBS <lib>...])
+# vesk2_add_program(<target> SOURCES <src>... RC <script> [DEF <module definition>] [LIBS <lib>...]
+#                   [ONE_PER_DISPLAY])
 #
+# ONE_PER_DISPLAY: the program runs once per display (a second copy asks the first to come
+# forward and ends); the layer reads it from the module's attributes.
 # Builds a program of the window layer: its sources, plus an object library
 # <target>_resources holding the resources bound into the executable, so that
 # tests can link the same resources; the executable alone answers --help and
@@ -11,7 +14,7 @@ include(GNUInstallDirs)
 # headers and icons the script names in a dependency file, so editing any of
 # them rebuilds the resources.
 function(vesk2_add_program target)
-  cmake_parse_arguments(P "" "RC;DEF" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "ONE_PER_DISPLAY" "RC;DEF" "SOURCES;LIBS" ${ARGN})
   cmake_path(ABSOLUTE_PATH P_RC BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE script)
   set(generated ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
   set(inputs ${script})
@@ -20,6 +23,9 @@ function(vesk2_add_program target)
     cmake_path(ABSOLUTE_PATH P_DEF BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE def)
     list(APPEND inputs ${def})
     list(APPEND options --def ${def})
+  endif()
+  if(P_ONE_PER_DISPLAY)
+    list(APPEND options --one-per-display)
   endif()
   add_custom_command(
     OUTPUT ${generated}

@@ -175,6 +175,12 @@ public:
     // Release the display. False when it was not released cleanly (e.g. it was lost).
     virtual bool release() = 0;
 
+    // True when the program runs once per display and another copy of it already ran there when
+    // the display was opened (that copy has been asked to come forward). The program's queue is
+    // then made with WM_QUIT in it, so that its run ends through its ordinary teardown, before
+    // any timer, and none of its windows is shown.
+    virtual bool anotherCopyRuns() { return false; }
+
     // Hooks for recording and for fault injection; the real display needs neither.
     virtual void trace(const Trace&) {}
     virtual bool allowTimer() { return true; }

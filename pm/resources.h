@@ -23,6 +23,10 @@ struct ModuleInfo {
     const char* description;  // e.g. "Orvalent Auto Receive"
     ULONG stackSize;          // bytes
     bool windowApi;           // a windowed application
+    // One copy per display: a copy started while another runs asks that one to come forward
+    // and ends (see pm/x11/single_instance.h). Set by the build (vesk2_add_program's
+    // ONE_PER_DISPLAY), as the program's sources have no word for it.
+    bool onePerDisplay = false;
 };
 
 // The resources of the running executable.

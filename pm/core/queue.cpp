@@ -84,6 +84,8 @@ HMQ EXPENTRY WinCreateMsgQueue(HAB hab, LONG) {
         return NULLHANDLE;
     }
     st->hmq = 1;
+    // A second copy of a program that runs once per display: its run ends before it begins.
+    if (st->driver().anotherCopyRuns()) st->post(NULLHANDLE, WM_QUIT, MPVOID, MPVOID);
     return st->hmq;
 }
 

@@ -1,6 +1,7 @@
 // x11_driver.cpp - native windows of the layer: creation, placement, state and painting.
 #include "pm/x11/x11_driver.h"
 
+#include "pm/resources.h"
 #include "pm/x11/a11y/bridge.h"
 #include "pm/x11/diagnostics.h"
 #include "pm/x11/frame_properties.h"
@@ -98,10 +99,15 @@ X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string
         colormap_ = xcb_generate_id(connection_.get());
         xcb_create_colormap(connection_.get(), XCB_COLORMAP_ALLOC_NONE, colormap_, screen_->root, visual_->visual_id);
     }
+    if (moduleInfo().onePerDisplay && moduleInfo().name)  // before any event is selected: it reads them
+        oneCopy_ = SingleInstance::claim(connection_.get(), *screen_, moduleInfo().name, displayName_);
     displayOpened();
     readAtStartUp();  // the atoms, the manager, the scale and the monitors
     inbox_.open(connection_.get());
-    accessibility_ = a11y::Bridge::start(*this);
+    if (oneCopy_.anotherCopyRuns())
+        oneCopy_.bringForward(connection_.get(), *screen_, atoms_, managerRunning());
+    else
+        accessibility_ = a11y::Bridge::start(*this);
 }
 
 X11Driver::~X11Driver() { release(); }
@@ -271,7 +277,7 @@ void X11Driver::setGeometry(HWND hwnd, const Rect& rect) {
 
 void X11Driver::show(HWND hwnd, bool visible) {
     NativeWindow* w = find(hwnd);
-    if (!w || !usable()) return;
+    if (!w || !usable() || oneCopy_.anotherCopyRuns()) return;  // a copy that ends shows nothing
     w->spec.visible = visible;
     const bool isFrame = w->kind == WidgetKind::Frame;
     if (!w->created) {
@@ -282,6 +288,7 @@ void X11Driver::show(HWND hwnd, bool visible) {
     }
     xcb_connection_t* c = connection_.get();
     if (visible) {
+        if (isFrame) oneCopy_.publish(c, hwnd);
         xcb_map_window(c, hwnd);
         xcb_flush(c);
         if (isFrame) awaitDecorations(hwnd);

@@ -9,6 +9,7 @@
 #include "pm/x11/frame_record.h"
 #include "pm/x11/keyboard.h"
 #include "pm/x11/monitors.h"
+#include "pm/x11/single_instance.h"
 #include "pm/x11/switch_list.h"
 #include "pm/x11/window_manager.h"
 #include "pm/x11/xcb_ptr.h"
@@ -57,6 +58,7 @@ public:
     std::optional<std::vector<SwitchEntry>> switchList() override;
 
     bool release() override;
+    bool anotherCopyRuns() override { return oneCopy_.anotherCopyRuns(); }
 
     // The connection, for tests that look at what the driver did from the server's side.
     xcb_connection_t* connection() const { return connection_.get(); }
@@ -171,6 +173,7 @@ private:
     xcb_atom_t currentDesktopAtom_ = XCB_ATOM_NONE;
     bool lossReported_ = false;
     std::vector<xcb_client_message_event_t> syncAnswers_;  // round trips asked, answered when the program waits
+    SingleInstance oneCopy_;  // the program's claim on the display, where it runs once per display
     std::unique_ptr<a11y::Bridge> accessibility_;  // started once the driver is whole
 };
 

@@ -1,7 +1,8 @@
 // pmrc - the resource compiler of the window layer.
 //
-//   pmrc [--def MODULE.def] [--depfile OUT.d] -o OUT.cpp SCRIPT.rc
+//   pmrc [--def MODULE.def] [--one-per-display] [--depfile OUT.d] -o OUT.cpp SCRIPT.rc
 //
+// --one-per-display marks the program as one that runs once per display (ModuleInfo).
 // Compiles the resource script (and module definition) into one C++ source
 // that binds the resources into the executable. On any error it prints
 // `file:line: message`, exits with status 1 and writes nothing: the outputs
@@ -25,7 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 int usage() {
-    std::fputs("usage: pmrc [--def MODULE.def] [--depfile OUT.d] -o OUT.cpp SCRIPT.rc\n", stderr);
+    std::fputs("usage: pmrc [--def MODULE.def] [--one-per-display] [--depfile OUT.d] -o OUT.cpp SCRIPT.rc\n",
+               stderr);
     return 2;
 }
 
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
     rc::CompileInput input;
     std::optional<fs::path> output;
     std::optional<fs::path> depfile;
+    bool onePerDisplay = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
             input.moduleDefinition = argv[++i];
         else if (arg == "--depfile" && hasValue)
             depfile = argv[++i];
+        else if (arg == "--one-per-display")
+            onePerDisplay = true;
         else if (arg == "-o" && hasValue)
             output = argv[++i];
         else if (!arg.starts_with("-") && input.script.empty())
@@ -85,11 +90,12 @@ int main(int argc, char** argv) {
     if (!output || input.script.empty())
         return usage();
 
-    const rc::CompileResult result = rc::compile(input);
+    rc::CompileResult result = rc::compile(input);
     if (!result) {
         std::fprintf(stderr, "%s\n", result.error->text().c_str());
         return 1;
     }
+    result.module->definition.onePerDisplay = onePerDisplay;
 
     std::string origin = input.script.filename().string();
     if (input.moduleDefinition)

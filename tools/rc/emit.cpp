@@ -80,7 +80,8 @@ std::string emitSource(const Module& module, const std::string& origin) {
            table + "}};\n\n";
     const ModuleDefinition& d = module.definition;
     out += "constexpr pm::ModuleInfo kModule{" + literal(d.name) + ", " + literal(d.description) + ", " +
-           std::to_string(d.stackSize) + ", " + (d.windowApi ? "true" : "false") + "};\n\n";
+           std::to_string(d.stackSize) + ", " + (d.windowApi ? "true" : "false") +
+           (d.onePerDisplay ? ", true" : "") + "};\n\n";
     out += "}  // namespace\n\n"
            "std::span<const pm::Resource> pm::moduleResources() { return kResources; }\n"
            "const pm::ModuleInfo& pm::moduleInfo() { return kModule; }\n";

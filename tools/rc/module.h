@@ -22,6 +22,7 @@ struct ModuleDefinition {
     std::string description;  // DESCRIPTION
     uint32_t stackSize = 0;   // STACKSIZE; 0 when not given
     bool windowApi = false;   // NAME ... WINDOWAPI
+    bool onePerDisplay = false;  // pmrc --one-per-display: the build's word, not the file's
 };
 
 struct Module {

@@ -15,7 +15,13 @@ constexpr const char* kObjectEvents = "org.a11y.atspi.Event.Object";
 // The session's buses answer within milliseconds; one that hangs must not hold the window.
 constexpr uint64_t kCallTimeoutUs = 2'000'000;
 
-// A method call and its answer; nullptr when it failed.
+// What went wrong, as systemd's own tools say it: the error's message where the bus gave one,
+// else the error number's text.
+const char* errorMessage(const sd_bus_error& error, int result) {
+    return error.message ? error.message : std::strerror(-result);
+}
+
+// A method call and its answer; nullptr when it failed (said under PM_DEBUG).
 MessagePtr call(sd_bus* bus, const char* destination, const char* path, const char* interface, const char* member,
                 const char* signature, const char* argument, const char* argument2) {
     sd_bus_message* raw = nullptr;
@@ -24,7 +30,10 @@ MessagePtr call(sd_bus* bus, const char* destination, const char* path, const ch
     if (sd().sd_bus_message_append(raw, signature, argument, argument2) < 0) return nullptr;
     sd_bus_message* reply = nullptr;
     BusError error;
-    if (sd().sd_bus_call(bus, raw, kCallTimeoutUs, error.get(), &reply) < 0) return nullptr;
+    if (const int r = sd().sd_bus_call(bus, raw, kCallTimeoutUs, error.get(), &reply); r < 0) {
+        debugLine("accessibility: call %s.%s failed: %s", interface, member, errorMessage(*error.get(), r));
+        return nullptr;
+    }
     return MessagePtr{reply};
 }
 
@@ -56,25 +65,30 @@ Bridge::~Bridge() { disconnect(); }
 
 void Bridge::follow() {
     if (switch_->on() && !atspi_)
-        connect();
+        switch_->askAccessibilityBusAddress();  // joined when the answer comes
     else if (!switch_->on() && atspi_)
         disconnect();
 }
 
-void Bridge::connect() {
+void Bridge::connect(const std::string& address) {
+    if (!switch_->on() || atspi_) return;  // switched off while the address was asked for
     if (!loadSdBus()) {
         debugLine("accessibility: libsystemd cannot be loaded");
         return;
     }
-    const std::string address = switch_->accessibilityBusAddress();
-    if (address.empty()) return;
+    if (address.empty()) {
+        debugLine("accessibility: the launcher gave no accessibility bus");
+        return;
+    }
     sd_bus* raw = nullptr;
     if (sd().sd_bus_new(&raw) < 0) return;
     BusPtr bus{raw};
     sd().sd_bus_set_method_call_timeout(raw, kCallTimeoutUs);
-    if (sd().sd_bus_set_address(raw, address.c_str()) < 0 || sd().sd_bus_set_bus_client(raw, 1) < 0 ||
-        sd().sd_bus_start(raw) < 0) {
-        debugLine("accessibility: cannot connect to the accessibility bus %s", address.c_str());
+    int r = sd().sd_bus_set_address(raw, address.c_str());
+    if (r >= 0) r = sd().sd_bus_set_bus_client(raw, 1);
+    if (r >= 0) r = sd().sd_bus_start(raw);
+    if (r < 0) {
+        debugLine("accessibility: cannot connect to the accessibility bus %s: %s", address.c_str(), std::strerror(-r));
         return;
     }
     std::vector<SlotPtr> objects;
@@ -139,6 +153,7 @@ void Bridge::addPollFds(std::vector<pollfd>& fds) const {
 
 bool Bridge::process(EventSink& sink) {
     if (switch_->process()) follow();
+    if (const auto address = switch_->accessibilityBusAddress()) connect(*address);
     if (atspi_) {
         processAll(atspi_.get());
         // Whatever the handlers answered is on its way before the program acts on it: a press

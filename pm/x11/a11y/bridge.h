@@ -35,8 +35,10 @@ struct ObjectRef {
 
 class Bridge {
 public:
-    // Reads the accessibility switch on the session bus and connects when it is on. nullptr when
-    // there is no session bus: then there is nothing a screen reader could reach either.
+    // Asks the session bus for the accessibility switch, waiting for nothing: the answers are
+    // taken by process() in the message loop, and the bridge connects once the switch is on.
+    // nullptr when there is no session bus: then there is nothing a screen reader could reach
+    // either.
     static std::unique_ptr<Bridge> start(AccessibleSource& source);
     ~Bridge();
     Bridge(const Bridge&) = delete;
@@ -73,9 +75,9 @@ public:
 
 private:
     Bridge(AccessibleSource& source, std::unique_ptr<SessionSwitch> desktopSwitch);
-    // Connects or disconnects to match the switch.
+    // Connects (asks for the bus's address) or disconnects to match the switch.
     void follow();
-    void connect();
+    void connect(const std::string& address);
     void disconnect();
     // Sends an AT-SPI event from an object, with what it is about in the event's variant
     // (an object for children-changed, a text for a name change, else 0).

@@ -1,12 +1,14 @@
 // session_switch.cpp - the few D-Bus messages the accessibility switch takes, spoken directly.
 #include "pm/x11/a11y/session_switch.h"
 
+#include "pm/x11/diagnostics.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cstddef>
@@ -21,21 +23,26 @@ constexpr const char* kLauncher = "org.a11y.Bus";
 constexpr const char* kLauncherPath = "/org/a11y/bus";
 constexpr const char* kBus = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
-// A session bus answers in milliseconds; one that does not must not hold the program long.
-constexpr int kAnswerTimeoutMs = 2000;
-// Nothing the switch asks for comes near this; a message beyond it is not taken.
+// A session bus takes what is written in milliseconds; one that does not must not hold the
+// program long.
+constexpr int kSendTimeoutMs = 2000;
+// Nothing the switch asks for comes near this; a message beyond it is skipped unread.
 constexpr size_t kLargestMessage = 64 * 1024;
+// What D-Bus allows: a message of 128 MiB, an array of 64 MiB. Beyond them the bytes are not
+// D-Bus.
+constexpr size_t kLargestDBusMessage = size_t{1} << 27;
+constexpr size_t kLargestArray = size_t{1} << 26;
+// How deep a type may nest: 32 arrays and 32 structures.
+constexpr int kDeepestType = 64;
+// The authentication's answer fits in one line of this.
+constexpr size_t kLongestAuthLine = 512;
 
 enum : uint8_t { kMethodCall = 1, kMethodReturn = 2, kError = 3, kSignal = 4 };
 enum : uint8_t { kFieldPath = 1, kFieldInterface = 2, kFieldMember = 3, kFieldReplySerial = 5, kFieldDestination = 6,
                  kFieldSignature = 8 };
+// The type each header field the specification names must have, by its code; 0 for none.
+constexpr char kFieldTypes[] = {0, 'o', 's', 's', 's', 'u', 's', 's', 'g', 'u'};
 constexpr uint8_t kNoAutoStart = 0x2;
-
-int64_t nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // Writes D-Bus's marshalling in this machine's byte order.
 class Writer {
@@ -93,12 +100,98 @@ public:
     }
     std::string string() { return text(u32()); }
     std::string signature() { return text(byte()); }
+    void skip(size_t n) {
+        if (!ok || size_ - pos < n) ok = false;
+        else pos += n;
+    }
 
 private:
     const uint8_t* data_;
     size_t size_;
     bool bigEndian_;
 };
+
+// The end of the one complete type that starts at `at` in `signature`; npos where none does.
+size_t typeEnd(std::string_view signature, size_t at, int depth = 0) {
+    if (at >= signature.size() || depth > kDeepestType) return std::string_view::npos;
+    switch (signature[at]) {
+    case 'y': case 'b': case 'n': case 'q': case 'i': case 'u': case 'x': case 't': case 'd': case 'h':
+    case 's': case 'o': case 'g': case 'v':
+        return at + 1;
+    case 'a':
+        if (at + 1 < signature.size() && signature[at + 1] == '{') {  // a dictionary: {key value}
+            const size_t key = at + 2;
+            if (key >= signature.size() || std::string_view("ybnqiuxtdhsog").find(signature[key]) == std::string_view::npos)
+                return std::string_view::npos;
+            const size_t value = typeEnd(signature, key + 1, depth + 1);
+            return value < signature.size() && signature[value] == '}' ? value + 1 : std::string_view::npos;
+        }
+        return typeEnd(signature, at + 1, depth + 1);
+    case '(': {
+        size_t member = at + 1;
+        if (member < signature.size() && signature[member] == ')') return std::string_view::npos;  // empty
+        while (member < signature.size() && signature[member] != ')') {
+            member = typeEnd(signature, member, depth + 1);
+            if (member == std::string_view::npos) return member;
+        }
+        return member < signature.size() ? member + 1 : std::string_view::npos;
+    }
+    default:
+        return std::string_view::npos;
+    }
+}
+
+// The alignment of a value of the type that starts with `code`.
+size_t alignmentOf(char code) {
+    switch (code) {
+    case 'y': case 'g': case 'v': return 1;
+    case 'n': case 'q': return 2;
+    case 'x': case 't': case 'd': case '(': case '{': return 8;
+    default: return 4;
+    }
+}
+
+// Reads past one value of the complete type at `at` in `signature` (known to be valid), and
+// moves `at` past that type. Clears `reader.ok` when the value does not fit.
+void skipValue(Reader& reader, std::string_view signature, size_t& at, int depth) {
+    const char code = signature[at];
+    if (depth > kDeepestType) {
+        reader.ok = false;
+        return;
+    }
+    switch (code) {
+    case 's': case 'o': reader.string(); break;
+    case 'g': reader.signature(); break;
+    case 'v': {
+        const std::string inner = reader.signature();
+        size_t innerAt = 0;
+        if (!reader.ok || inner.empty() || typeEnd(inner, 0) != inner.size()) reader.ok = false;
+        else skipValue(reader, inner, innerAt, depth + 1);
+        break;
+    }
+    case 'a': {
+        const uint32_t length = reader.u32();
+        const size_t element = at + 1;
+        if (length > kLargestArray) reader.ok = false;
+        reader.align(alignmentOf(signature[element]));
+        reader.skip(length);  // the elements need not be read one by one: only passed
+        at = typeEnd(signature, element, depth + 1);
+        return;
+    }
+    case '(': case '{': {
+        reader.align(8);
+        const char close = code == '(' ? ')' : '}';
+        ++at;
+        while (reader.ok && signature[at] != close) skipValue(reader, signature, at, depth + 1);
+        break;
+    }
+    default:
+        reader.align(alignmentOf(code));  // a fixed type: as long as it is aligned
+        reader.skip(alignmentOf(code));
+        break;
+    }
+    ++at;
+}
 
 // The value of "unix:path=..." or "unix:abstract=..." in one address, %-escapes undone.
 std::optional<sockaddr_un> socketOf(std::string_view address) {
@@ -176,7 +269,7 @@ bool sendAll(int fd, const void* data, size_t size) {
         if (sent < 0 && errno == EINTR) continue;
         if (sent < 0 && errno == EAGAIN) {
             pollfd out{fd, POLLOUT, 0};
-            if (::poll(&out, 1, kAnswerTimeoutMs) <= 0) return false;
+            if (::poll(&out, 1, kSendTimeoutMs) <= 0) return false;
             continue;
         }
         if (sent <= 0) return false;
@@ -186,8 +279,9 @@ bool sendAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-// The EXTERNAL authentication: the server knows who we are from the socket.
-bool authenticate(int fd) {
+// The EXTERNAL authentication (the server knows who we are from the socket), and the start of
+// the messages after it: sent at once, the answer read with the first messages.
+std::string authentication() {
     const std::string uid = std::to_string(getuid());
     std::string hex;
     for (const char c : uid) {
@@ -195,21 +289,7 @@ bool authenticate(int fd) {
         hex += digits[static_cast<unsigned char>(c) >> 4];
         hex += digits[static_cast<unsigned char>(c) & 0xF];
     }
-    const std::string request = std::string(1, '\0') + "AUTH EXTERNAL " + hex + "\r\n";
-    if (!sendAll(fd, request.data(), request.size())) return false;
-    std::string line;
-    const int64_t deadline = nowMs() + kAnswerTimeoutMs;
-    while (line.find("\r\n") == std::string::npos && line.size() < 512) {
-        pollfd in{fd, POLLIN, 0};
-        const int64_t left = deadline - nowMs();
-        if (left <= 0 || ::poll(&in, 1, static_cast<int>(left)) <= 0) return false;
-        char buffer[256];
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got <= 0) return false;
-        line.append(buffer, static_cast<size_t>(got));
-    }
-    if (line.rfind("OK ", 0) != 0) return false;
-    return sendAll(fd, "BEGIN\r\n", 7);
+    return std::string(1, '\0') + "AUTH EXTERNAL " + hex + "\r\nBEGIN\r\n";
 }
 
 }  // namespace
@@ -248,53 +328,63 @@ std::vector<uint8_t> SessionSwitch::methodCall(uint32_t serial, const char* dest
     return m.bytes;
 }
 
-std::optional<size_t> SessionSwitch::parse(const std::vector<uint8_t>& bytes, Message& message) {
-    if (bytes.size() < 16) return 0;
-    if (bytes[0] != 'l' && bytes[0] != 'B') return std::nullopt;
+SessionSwitch::Parsed SessionSwitch::parse(const std::vector<uint8_t>& bytes, Message& message) {
+    if (bytes.size() < 16) return {};
+    if (bytes[0] != 'l' && bytes[0] != 'B') return {Parsed::Broken, 0, "an unknown byte order"};
+    if (bytes[3] != 1) return {Parsed::Broken, 0, "a protocol version other than 1"};
     const bool bigEndian = bytes[0] == 'B';
     Reader fixed(bytes.data(), 16, bigEndian);
     fixed.pos = 4;
     const uint32_t bodyLength = fixed.u32();
     fixed.u32();  // the serial: nothing is ever answered to the bus
     const uint32_t fieldsLength = fixed.u32();
-    if (bytes[3] != 1 || bodyLength > kLargestMessage || fieldsLength > kLargestMessage) return std::nullopt;
+    // Every sum below stays within 32 bits: the header fields are at most kLargestArray long.
+    if (fieldsLength > kLargestArray) return {Parsed::Broken, 0, "header fields longer than D-Bus allows"};
     const size_t bodyStart = (16 + size_t{fieldsLength} + 7) / 8 * 8;
+    if (bodyLength > kLargestDBusMessage - bodyStart) return {Parsed::Broken, 0, "a message longer than D-Bus allows"};
     const size_t total = bodyStart + bodyLength;
-    if (bytes.size() < total) return 0;
+    if (total > kLargestMessage) return {Parsed::Skip, total, "a message larger than the switch reads"};
+    if (bytes.size() < total) return {};
 
     message = Message{};
     message.type = bytes[1];
     message.bigEndian = bigEndian;
-    Reader fields(bytes.data(), 16 + size_t{fieldsLength}, bigEndian);
+    const size_t fieldsEnd = 16 + size_t{fieldsLength};
+    Reader fields(bytes.data(), fieldsEnd, bigEndian);
     fields.pos = 16;
-    while (fields.ok && fields.pos < 16 + size_t{fieldsLength}) {
+    while (fields.ok && fields.pos < fieldsEnd) {
         if (!fields.align(8)) break;
         const uint8_t code = fields.byte();
         const std::string type = fields.signature();
-        if (type == "u") {
-            const uint32_t value = fields.u32();
-            if (code == kFieldReplySerial) message.replySerial = value;
-        } else if (type == "s" || type == "o") {
-            std::string value = fields.string();
-            if (code == kFieldMember) message.member = std::move(value);
-        } else if (type == "g") {
-            std::string value = fields.signature();
-            if (code == kFieldSignature) message.signature = std::move(value);
-        } else {
-            return std::nullopt;  // no header field has another type
+        if (!fields.ok || typeEnd(type, 0) != type.size()) return {Parsed::Skip, total, "a header field of no one type"};
+        const char known = code < std::size(kFieldTypes) ? kFieldTypes[code] : 0;
+        if (code == 0 || (known && type != std::string_view(&known, 1)))
+            return {Parsed::Skip, total, "a header field of the wrong type"};
+        if (code == kFieldReplySerial) {
+            message.replySerial = fields.u32();
+        } else if (code == kFieldMember) {
+            message.member = fields.string();
+        } else if (code == kFieldSignature) {
+            message.signature = fields.signature();
+        } else {  // read by the type it says it has, whatever it is: unknown fields are ignored
+            size_t at = 0;
+            skipValue(fields, type, at, 0);
         }
     }
-    if (!fields.ok) return std::nullopt;
+    if (!fields.ok || fields.pos != fieldsEnd) return {Parsed::Skip, total, "header fields that overrun their array"};
     message.body.assign(bytes.begin() + static_cast<std::ptrdiff_t>(bodyStart),
                         bytes.begin() + static_cast<std::ptrdiff_t>(total));
-    return total;
+    return {Parsed::Whole, total, ""};
 }
 
 std::unique_ptr<SessionSwitch> SessionSwitch::open() {
     const int fd = connectSessionBus();
     if (fd < 0) return nullptr;
     std::unique_ptr<SessionSwitch> bus{new SessionSwitch(fd)};
-    if (!authenticate(fd)) return nullptr;
+    // Everything is sent at once and nothing waited for: the bus may never answer, and the
+    // program's window must not wait for it. The answers are read as they come (process()).
+    // The authentication and the messages after it are pipelined, as sd-bus does.
+    if (!bus->send(authentication())) return nullptr;
     bus->call(kBus, kBusPath, kBus, "Hello", {});
     // Watched before it is read, so that no change falls between.
     bus->call(kBus, kBusPath, kBus, "AddMatch",
@@ -305,12 +395,7 @@ std::unique_ptr<SessionSwitch> SessionSwitch::open() {
               {"type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
                "member='NameOwnerChanged',arg0='org.a11y.Bus'"});
     bus->askSwitch();
-    // The first answer is waited for: the program's window is made knowing it.
-    const int64_t deadline = nowMs() + kAnswerTimeoutMs;
-    while (bus->askingEnabled_ && nowMs() < deadline) {
-        if (!bus->receive(static_cast<int>(deadline - nowMs()))) return nullptr;
-        bus->process();
-    }
+    if (bus->fd_ < 0) return nullptr;
     return bus;
 }
 
@@ -318,15 +403,23 @@ SessionSwitch::~SessionSwitch() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+bool SessionSwitch::send(const std::string& bytes) {
+    if (fd_ >= 0 && !sendAll(fd_, bytes.data(), bytes.size())) giveUp("the session bus takes nothing more");
+    return fd_ >= 0;
+}
+
 uint32_t SessionSwitch::call(const char* destination, const char* path, const char* interface, const char* member,
                              const std::vector<std::string>& arguments, bool startService) {
     const uint32_t serial = ++serial_;
     const auto bytes = methodCall(serial, destination, path, interface, member, arguments, startService);
-    if (fd_ >= 0 && !sendAll(fd_, bytes.data(), bytes.size())) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    send(std::string(bytes.begin(), bytes.end()));
     return serial;
+}
+
+void SessionSwitch::giveUp(const char* why) {
+    debugLine("accessibility: %s; the switch is no longer read", why);
+    ::close(fd_);
+    fd_ = -1;
 }
 
 void SessionSwitch::askSwitch() {
@@ -339,44 +432,57 @@ void SessionSwitch::askSwitch() {
                                {"org.a11y.Status", "ScreenReaderEnabled"});
 }
 
-bool SessionSwitch::receive(int timeoutMs) {
-    if (fd_ < 0) return false;
-    if (timeoutMs > 0) {
-        pollfd in{fd_, POLLIN, 0};
-        if (::poll(&in, 1, timeoutMs) < 0 && errno != EINTR) return false;
-    }
+bool SessionSwitch::awaited(uint32_t serial) const {
+    return serial == askingEnabled_ || serial == askingScreenReader_ || serial == askingAddress_;
+}
+
+void SessionSwitch::receive() {
+    if (fd_ < 0) return;
     for (;;) {
         uint8_t buffer[4096];
         const ssize_t got = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        if (got <= 0) {  // the bus went away
-            ::close(fd_);
-            fd_ = -1;
-            return false;
-        }
+        if (got <= 0) return giveUp("the session bus closed the connection");
         input_.insert(input_.end(), buffer, buffer + got);
     }
-    for (;;) {
-        Message message;
-        const auto used = parse(input_, message);
-        if (!used) {  // not D-Bus: nothing more can be read of it
-            ::close(fd_);
-            fd_ = -1;
-            return false;
+    if (authenticating_) {  // the answer to the authentication: one line before the messages
+        const auto end = std::search(input_.begin(), input_.end(), std::begin("\r\n"), std::end("\r\n") - 1);
+        if (end == input_.end()) {
+            if (input_.size() > kLongestAuthLine) giveUp("the session bus answered no authentication");
+            return;
         }
-        if (*used == 0) break;
-        input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(*used));
+        if (std::string_view(reinterpret_cast<const char*>(input_.data()), input_.size()).rfind("OK ", 0) != 0)
+            return giveUp("the session bus refused the authentication");
+        input_.erase(input_.begin(), end + 2);
+        authenticating_ = false;
+    }
+    for (;;) {
+        const size_t skipping = std::min(toSkip_, input_.size());  // the rest of a message skipped
+        input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(skipping));
+        toSkip_ -= skipping;
+        if (toSkip_ > 0) return;
+        Message message;
+        const Parsed parsed = parse(input_, message);
+        if (parsed.kind == Parsed::More) return;
+        if (parsed.kind == Parsed::Broken) {  // where the next message starts cannot be known
+            return giveUp((std::string("the session bus sent what is not D-Bus: ") + parsed.why).c_str());
+        }
+        if (parsed.kind == Parsed::Skip) {
+            debugLine("accessibility: a message from the session bus skipped: %s", parsed.why);
+            toSkip_ = parsed.length;
+            continue;
+        }
+        input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(parsed.length));
         if (message.type == kSignal && (message.member == "PropertiesChanged" || message.member == "NameOwnerChanged"))
             changed_ = true;
-        else if ((message.type == kMethodReturn || message.type == kError) && message.replySerial != 0)
+        else if ((message.type == kMethodReturn || message.type == kError) && awaited(message.replySerial))
             replies_[message.replySerial] = std::move(message);
     }
-    return true;
 }
 
 bool SessionSwitch::process() {
-    receive(0);
+    receive();
     if (changed_ && !askingEnabled_) askSwitch();
     if (!askingEnabled_ || !replies_.count(*askingEnabled_) || !replies_.count(*askingScreenReader_))
         return false;
@@ -389,7 +495,8 @@ bool SessionSwitch::process() {
         return body.signature() == "b" && body.u32() != 0 && body.ok;
     };
     const bool on = valueOf(*askingEnabled_) || valueOf(*askingScreenReader_);
-    replies_.clear();  // every other answer was waited for already
+    replies_.erase(*askingEnabled_);
+    replies_.erase(*askingScreenReader_);
     askingEnabled_.reset();
     askingScreenReader_.reset();
     if (changed_) askSwitch();  // changed again while being read
@@ -398,25 +505,21 @@ bool SessionSwitch::process() {
     return flipped;
 }
 
-const SessionSwitch::Message* SessionSwitch::awaitReply(uint32_t serial) {
-    const int64_t deadline = nowMs() + kAnswerTimeoutMs;
-    while (!replies_.count(serial)) {
-        const int64_t left = deadline - nowMs();
-        if (left <= 0 || !receive(static_cast<int>(left))) return nullptr;
-    }
-    return &replies_[serial];
+void SessionSwitch::askAccessibilityBusAddress() {
+    if (!askingAddress_) askingAddress_ = call(kLauncher, kLauncherPath, kLauncher, "GetAddress", {});
 }
 
-std::string SessionSwitch::accessibilityBusAddress() {
-    const uint32_t serial = call(kLauncher, kLauncherPath, kLauncher, "GetAddress", {});
-    const Message* reply = awaitReply(serial);
+std::optional<std::string> SessionSwitch::accessibilityBusAddress() {
+    if (!askingAddress_ || !replies_.count(*askingAddress_)) return std::nullopt;
+    const Message reply = std::move(replies_[*askingAddress_]);
+    replies_.erase(*askingAddress_);
+    askingAddress_.reset();
     std::string address;
-    if (reply && reply->type == kMethodReturn && reply->signature == "s") {
-        Reader body(reply->body.data(), reply->body.size(), reply->bigEndian);
+    if (reply.type == kMethodReturn && reply.signature == "s") {
+        Reader body(reply.body.data(), reply.body.size(), reply.bigEndian);
         address = body.string();
         if (!body.ok) address.clear();
     }
-    replies_.erase(serial);
     return address;
 }
 

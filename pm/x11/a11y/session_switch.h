@@ -18,20 +18,24 @@ namespace pm::x11::a11y {
 
 class SessionSwitch {
 public:
-    // Connects to the session bus (DBUS_SESSION_BUS_ADDRESS, else $XDG_RUNTIME_DIR/bus), starts
-    // watching the switch and reads it. nullptr when there is no session bus to reach.
+    // Connects to the session bus (DBUS_SESSION_BUS_ADDRESS, else $XDG_RUNTIME_DIR/bus), and
+    // sends what watches the switch and reads it, waiting for no answer: the answers are taken
+    // by process() as they come. nullptr when there is no session bus to reach.
     static std::unique_ptr<SessionSwitch> open();
     ~SessionSwitch();
     SessionSwitch(const SessionSwitch&) = delete;
     SessionSwitch& operator=(const SessionSwitch&) = delete;
 
     int fd() const { return fd_; }
-    // Whether accessibility or a screen reader is on, as last read.
+    // Whether accessibility or a screen reader is on, as last read (off until the bus answers).
     bool on() const { return on_; }
-    // Reads what the bus sent; true when the switch was read afresh and changed.
+    // Reads what the bus sent, without waiting; true when the switch was read afresh and changed.
     bool process();
-    // The accessibility bus's address, asked of the launcher; empty when it does not answer.
-    std::string accessibilityBusAddress();
+    // Asks the launcher for the accessibility bus's address (once while the answer is out).
+    void askAccessibilityBusAddress();
+    // The launcher's answer, once process() has read it: the address, empty when the launcher
+    // answered with an error; nullopt while no answer has come.
+    std::optional<std::string> accessibilityBusAddress();
 
     // A message as it comes from the bus: what the switch needs of it.
     struct Message {
@@ -42,9 +46,22 @@ public:
         std::vector<uint8_t> body;
         bool bigEndian = false;
     };
-    // The first whole message in `bytes`: its length in bytes, or 0 when more bytes are needed;
-    // nullopt when the bytes are not D-Bus (the connection is then given up).
-    static std::optional<size_t> parse(const std::vector<uint8_t>& bytes, Message& message);
+    // What the front of a connection's bytes holds.
+    struct Parsed {
+        enum Kind : uint8_t {
+            More,    // not a whole message yet
+            Whole,   // a message, read into `message`, `length` bytes long
+            Skip,    // a message not to be read (too large, or malformed inside sound framing):
+                     // the next one starts `length` bytes on, whether they are all here or not
+            Broken,  // not D-Bus: where the next message starts cannot be known
+        } kind = More;
+        size_t length = 0;
+        const char* why = "";  // Skip and Broken: what is wrong, for the diagnostic line
+    };
+    // Reads the first message in `bytes` as the D-Bus wire format says: unknown header fields
+    // are passed by their type, whatever it is; a known one of the wrong type refuses the
+    // message.
+    static Parsed parse(const std::vector<uint8_t>& bytes, Message& message);
     // A method call with string arguments, ready to send.
     static std::vector<uint8_t> methodCall(uint32_t serial, const char* destination, const char* path,
                                            const char* interface, const char* member,
@@ -52,21 +69,25 @@ public:
 
 private:
     explicit SessionSwitch(int fd) : fd_(fd) {}
+    bool send(const std::string& bytes);
     uint32_t call(const char* destination, const char* path, const char* interface, const char* member,
                   const std::vector<std::string>& arguments, bool startService = false);
     void askSwitch();
-    // Reads and sorts what is there; with `timeoutMs`, waits that long for something first.
-    // False when the connection failed.
-    bool receive(int timeoutMs);
-    // Waits (bounded) until the reply to `serial` came.
-    const Message* awaitReply(uint32_t serial);
+    // Reads and sorts what is there, without waiting.
+    void receive();
+    // Closes the connection for good, with a diagnostic line saying why.
+    void giveUp(const char* why);
+    // Whether a reply to `serial` is one still awaited.
+    bool awaited(uint32_t serial) const;
 
     int fd_ = -1;
     uint32_t serial_ = 0;
     std::vector<uint8_t> input_;
+    bool authenticating_ = true;  // the authentication's answer not read yet
+    size_t toSkip_ = 0;           // bytes of a skipped message still to come
     std::map<uint32_t, Message> replies_;
     bool changed_ = false;  // a change was told since the switch was last asked for
-    std::optional<uint32_t> askingEnabled_, askingScreenReader_;
+    std::optional<uint32_t> askingEnabled_, askingScreenReader_, askingAddress_;
     bool on_ = false;
 };
 

@@ -1,0 +1,198 @@
+// single_instance.cpp - claiming the program's selection, and a second copy's last act.
+#include "pm/x11/single_instance.h"
+
+#include "pm/x11/diagnostics.h"
+#include "pm/x11/event_inbox.h"
+#include "pm/x11/window_manager.h"
+#include "pm/x11/xcb_ptr.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace pm::x11 {
+namespace {
+
+// A server answers in milliseconds; these only bound a server or a copy that hangs.
+constexpr int kServerTimeMs = 10'000;
+// How long a second copy waits for a copy that is starting to show its window.
+constexpr int kFrameWaitMs = 5'000;
+// _NET_ACTIVE_WINDOW's source: a request the person made (as pagers and taskbars send it).
+constexpr uint32_t kSourceUser = 2;
+
+// The first event `wanted` accepts, within `timeoutMs`; nullptr without one (or when the
+// connection failed). Other events are dropped: none is selected yet but the ones asked for.
+EventPtr awaitEvent(xcb_connection_t* c, const std::function<bool(const xcb_generic_event_t&)>& wanted,
+                    int timeoutMs) {
+    const uint64_t deadline = monotonicMs() + static_cast<uint64_t>(timeoutMs);
+    for (;;) {
+        while (EventPtr event{xcb_poll_for_event(c)})
+            if (wanted(*event)) return event;
+        const uint64_t now = monotonicMs();
+        if (xcb_connection_has_error(c) || now >= deadline) return nullptr;
+        pollfd in{xcb_get_file_descriptor(c), POLLIN, 0};
+        if (::poll(&in, 1, static_cast<int>(deadline - now)) < 0 && errno != EINTR) return nullptr;
+    }
+}
+
+int screenNumberOf(xcb_connection_t* c, const xcb_screen_t& screen) {
+    int number = 0;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it), ++number)
+        if (it.data->root == screen.root) return number;
+    return 0;
+}
+
+xcb_atom_t atomOf(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
+    const auto r = reply<xcb_intern_atom_reply_t>(c, cookie, xcb_intern_atom_reply);
+    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+xcb_intern_atom_cookie_t intern(xcb_connection_t* c, const std::string& name) {
+    return xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str());
+}
+
+// The 32-bit value of a property holding one item of `type`; nullopt when it holds no such
+// thing (or the window is gone).
+std::optional<uint32_t> single(xcb_connection_t* c, xcb_get_property_cookie_t cookie, xcb_atom_t type) {
+    const auto r = reply<xcb_get_property_reply_t>(c, cookie, xcb_get_property_reply);
+    if (!r || r->type != type || r->format != 32 || xcb_get_property_value_length(r.get()) != 4) return std::nullopt;
+    uint32_t value = 0;
+    std::memcpy(&value, xcb_get_property_value(r.get()), 4);
+    return value;
+}
+
+}  // namespace
+
+SingleInstance SingleInstance::claim(xcb_connection_t* c, const xcb_screen_t& screen, const std::string& module,
+                                     const std::string& displayName) {
+    SingleInstance self;
+    self.displayName_ = displayName;
+    const std::string selectionName = "_PM_ONE_COPY_" + module + "_S" + std::to_string(screenNumberOf(c, screen));
+    const auto selectionCookie = intern(c, selectionName);
+    const auto markerCookie = intern(c, "_PM_ONE_COPY");
+    const auto pidCookie = intern(c, "_NET_WM_PID");
+    const xcb_atom_t selection = atomOf(c, selectionCookie);
+    self.marker_ = atomOf(c, markerCookie);
+    const xcb_atom_t pidAtom = atomOf(c, pidCookie);
+    if (!selection || !self.marker_ || !pidAtom) return {};  // the connection failed: told when it is used
+
+    // The owner: a window never shown, that tells what it is and whose process it is.
+    self.owner_ = xcb_generate_id(c);
+    const uint32_t values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};  // override-redirect, event mask
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, self.owner_, screen.root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    const uint32_t pid = static_cast<uint32_t>(getpid());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, self.owner_, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    // The server's time, the ICCCM way: a change to a property of our own window tells it. The
+    // marker says "a copy, no window shown yet".
+    const xcb_window_t noFrame = XCB_WINDOW_NONE;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, self.owner_, self.marker_, XCB_ATOM_WINDOW, 32, 1, &noFrame);
+    xcb_flush(c);
+    const EventPtr told = awaitEvent(c, [&self](const xcb_generic_event_t& e) {
+        const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+        return (e.response_type & 0x7F) == XCB_PROPERTY_NOTIFY && p.window == self.owner_ && p.atom == self.marker_;
+    }, kServerTimeMs);
+    if (!told) return {};
+    self.time_ = reinterpret_cast<const xcb_property_notify_event_t&>(*told).time;
+
+    // Looked at and set under one grab: of two copies starting together, one sees the other.
+    // A second try is for an owner that ended between the look and the read of its window.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        xcb_grab_server(c);
+        const auto before = reply<xcb_get_selection_owner_reply_t>(c, xcb_get_selection_owner(c, selection),
+                                                                   xcb_get_selection_owner_reply);
+        if (!before) return {};
+        if (before->owner == XCB_WINDOW_NONE) {
+            xcb_set_selection_owner(c, self.owner_, selection, self.time_);
+            const auto check = xcb_get_selection_owner(c, selection);
+            xcb_ungrab_server(c);
+            const auto after = reply<xcb_get_selection_owner_reply_t>(c, check, xcb_get_selection_owner_reply);
+            if (after && after->owner == self.owner_) return self;  // the usual case: nothing to tell
+            // Taken after a later time than ours: the name's owner changed under a clock ahead.
+            debugLine("one copy per display: %s could not be owned; running as the only copy", selectionName.c_str());
+            self.owner_ = XCB_WINDOW_NONE;
+            return self;
+        }
+        xcb_ungrab_server(c);
+        const xcb_window_t holder = before->owner;
+        // Watched before it is read, so that the frame it names later is not missed.
+        const uint32_t watch = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c, holder, XCB_CW_EVENT_MASK, &watch);
+        const auto markerRead = xcb_get_property(c, 0, holder, self.marker_, XCB_ATOM_WINDOW, 0, 1);
+        const auto pidRead = xcb_get_property(c, 0, holder, pidAtom, XCB_ATOM_CARDINAL, 0, 1);
+        const auto frame = single(c, markerRead, XCB_ATOM_WINDOW);
+        self.runningPid_ = single(c, pidRead, XCB_ATOM_CARDINAL).value_or(0);
+        if (!frame) {
+            const auto stillThere = reply<xcb_get_window_attributes_reply_t>(
+                c, xcb_get_window_attributes(c, holder), xcb_get_window_attributes_reply);
+            if (!stillThere) continue;  // it ended between: the name is free now
+            std::fprintf(stderr,
+                         "%s: the name %s on display \"%s\" is held by window 0x%x, which is not a copy of this "
+                         "program; running anyway\n",
+                         program_invocation_short_name, selectionName.c_str(), displayName.c_str(), holder);
+            xcb_destroy_window(c, self.owner_);
+            self.owner_ = XCB_WINDOW_NONE;
+            return self;
+        }
+        self.runningCopy_ = holder;
+        self.runningFrame_ = *frame;
+        if (!self.runningFrame_) {  // a copy starting too: its window is named once shown
+            const EventPtr named = awaitEvent(c, [&self](const xcb_generic_event_t& e) {
+                const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+                return (e.response_type & 0x7F) == XCB_PROPERTY_NOTIFY && p.window == self.runningCopy_ &&
+                       p.atom == self.marker_;
+            }, kFrameWaitMs);
+            if (named)
+                self.runningFrame_ =
+                    single(c, xcb_get_property(c, 0, holder, self.marker_, XCB_ATOM_WINDOW, 0, 1), XCB_ATOM_WINDOW)
+                        .value_or(XCB_WINDOW_NONE);
+        }
+        xcb_destroy_window(c, self.owner_);
+        self.owner_ = XCB_WINDOW_NONE;
+        debugLine("one copy per display: %s held by window 0x%x of process %u, whose window is 0x%x",
+                  selectionName.c_str(), holder, self.runningPid_, self.runningFrame_);
+        return self;
+    }
+    return {};
+}
+
+void SingleInstance::publish(xcb_connection_t* c, xcb_window_t frame) {
+    if (!owner_ || published_) return;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, owner_, marker_, XCB_ATOM_WINDOW, 32, 1, &frame);
+    published_ = true;
+}
+
+void SingleInstance::bringForward(xcb_connection_t* c, const xcb_screen_t& screen, const Atoms& atoms,
+                                  bool ewmhManager) const {
+    const std::string process = runningPid_ ? " (process " + std::to_string(runningPid_) + ")" : "";
+    const auto shown = runningFrame_ ? reply<xcb_get_window_attributes_reply_t>(
+                                           c, xcb_get_window_attributes(c, runningFrame_),
+                                           xcb_get_window_attributes_reply)
+                                     : nullptr;
+    if (!shown) {
+        std::fprintf(stderr, "%s: another copy runs on display \"%s\"%s, but has no window to show; this copy ends\n",
+                     program_invocation_short_name, displayName_.c_str(), process.c_str());
+        debugLine("one copy per display: the running copy's window 0x%x is gone or not shown yet", runningFrame_);
+        return;
+    }
+    if (ewmhManager) {
+        sendToManager(c, screen.root, runningFrame_, atoms._NET_ACTIVE_WINDOW, {kSourceUser, time_, 0});
+    } else {  // raised, and mapped again where it was iconified without a manager
+        xcb_map_window(c, runningFrame_);
+        const uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(c, runningFrame_, XCB_CONFIG_WINDOW_STACK_MODE, above);
+    }
+    // On the server before this copy goes.
+    XcbPtr<xcb_get_input_focus_reply_t>{xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)};
+    std::fprintf(stderr, "%s: another copy runs on display \"%s\"%s: its window was asked to come forward; this copy ends\n",
+                 program_invocation_short_name, displayName_.c_str(), process.c_str());
+    debugLine("one copy per display: window 0x%x %s", runningFrame_,
+              ewmhManager ? "asked to become active (_NET_ACTIVE_WINDOW)" : "raised (no EWMH manager)");
+}
+
+}  // namespace pm::x11

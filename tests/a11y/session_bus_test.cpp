@@ -1,0 +1,179 @@
+// The utility against a session bus that the test plays: one that has not answered when the
+// window is due, one that sends what a bus may send besides the answers, one whose launcher
+// starts after the utility. The bus is a socket of the test, at a path or at an abstract name,
+// and the test answers the utility's calls itself, step by step.
+#include "pm/x11/a11y/session_switch.h"
+#include "tests/a11y/dbus_bytes.h"
+#include "tests/support/utility_run.h"
+#include "tools/xdesktop/xserver.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace dbustest;
+using pm::x11::a11y::SessionSwitch;
+using xtest::waitUntil;
+using xtest::XServer;
+
+enum class Address { Path, Abstract };
+
+// A method call the utility made.
+struct Call {
+    uint32_t serial = 0;
+    std::string member;
+    std::string body;  // its arguments' bytes, to look for a name in
+};
+
+class FakeBus {
+public:
+    explicit FakeBus(Address kind) {
+        char folder[] = "/tmp/fake-bus-XXXXXX";
+        if (!mkdtemp(folder)) throw std::runtime_error("no folder for the bus");
+        folder_ = folder;
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = folder_ + "/bus";
+        // An abstract name: a NUL, then the name, in a namespace of its own (no file).
+        const size_t offset = kind == Address::Abstract ? 1 : 0;
+        std::memcpy(address.sun_path + offset, name.data(), name.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + name.size());
+        if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(listener_, 4) != 0)
+            throw std::runtime_error("cannot listen as a bus");
+        address_ = (kind == Address::Abstract ? "unix:abstract=" : "unix:path=") + name;
+    }
+    ~FakeBus() {
+        if (client_ >= 0) ::close(client_);
+        ::close(listener_);
+        ::unlink((folder_ + "/bus").c_str());
+        ::rmdir(folder_.c_str());
+    }
+    const std::string& address() const { return address_; }
+
+    // Takes the utility's connection and its authentication (sent before any answer).
+    bool acceptAndReadAuthentication() {
+        pollfd in{listener_, POLLIN, 0};
+        if (::poll(&in, 1, 10'000) <= 0) return false;
+        client_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        while (input_.find("BEGIN\r\n") == std::string::npos)
+            if (!readSome()) return false;
+        input_.erase(0, input_.find("BEGIN\r\n") + 7);
+        return send("OK 0123456789abcdef0123456789abcdef\r\n");
+    }
+    bool send(const std::string& bytes) { return ::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size()); }
+    bool send(const std::vector<uint8_t>& bytes) { return send(std::string(bytes.begin(), bytes.end())); }
+
+    // The utility's next method call; nullopt when none comes (the connection closed).
+    std::optional<Call> nextCall() {
+        for (;;) {
+            const std::vector<uint8_t> bytes(input_.begin(), input_.end());
+            SessionSwitch::Message message;
+            const auto parsed = SessionSwitch::parse(bytes, message);
+            if (parsed.kind == SessionSwitch::Parsed::Whole) {
+                Call call;
+                std::memcpy(&call.serial, bytes.data() + 8, 4);  // written in this machine's order
+                call.member = message.member;
+                call.body.assign(message.body.begin(), message.body.end());
+                input_.erase(0, parsed.length);
+                if (message.type == 1) return call;
+                continue;
+            }
+            if (parsed.kind != SessionSwitch::Parsed::More || !readSome()) return std::nullopt;
+        }
+    }
+    // Answers the utility's calls as the bus and a launcher would, until it asks `until`;
+    // `switchOn`: what the switch reads (nullopt: no launcher runs).
+    std::optional<Call> answerUntil(const std::string& until, std::optional<bool> switchOn) {
+        while (const auto call = nextCall()) {
+            if (call->member == until) return call;
+            if (call->member == "Hello")
+                send(message(2, {{5, 'u', "", call->serial}, {8, 'g', "s"}}, {5, 0, 0, 0, ':', '1', '.', '7', '7', 0}));
+            else if (call->member == "Get" && !switchOn)
+                send(message(3, {{5, 'u', "", call->serial}, {4, 's', "org.freedesktop.DBus.Error.ServiceUnknown"}}, {}));
+            else if (call->member == "Get")
+                send(booleanReply(call->serial, *switchOn && call->body.find("IsEnabled") != std::string::npos));
+            else
+                send(message(2, {{5, 'u', "", call->serial}}, {}));
+        }
+        return std::nullopt;
+    }
+
+private:
+    bool readSome() {
+        pollfd in{client_, POLLIN, 0};
+        char buffer[4096];
+        if (::poll(&in, 1, 10'000) <= 0) return false;
+        const ssize_t got = ::recv(client_, buffer, sizeof buffer, 0);
+        if (got <= 0) return false;
+        input_.append(buffer, static_cast<size_t>(got));
+        return true;
+    }
+
+    std::string folder_, address_, input_;
+    int listener_ = -1, client_ = -1;
+};
+
+class SessionBus : public testing::TestWithParam<Address> {
+protected:
+    FakeBus bus{GetParam()};
+    XServer server;
+    xtest::Utility utility{server, {"/usr/bin/env", "PM_DEBUG=1", "DBUS_SESSION_BUS_ADDRESS=" + bus.address()}};
+};
+
+TEST_P(SessionBus, TheWindowIsShownBeforeTheBusAnswersAndAccessibilityJoinsOnceItDoes) {
+    // Not a byte has been answered (the connection is not even accepted): a utility that
+    // waited for the bus before its window would not be shown now.
+    utility.waitShown();
+    ASSERT_TRUE(bus.acceptAndReadAuthentication());
+    // What a bus may send besides the answers: each is passed by, none ends the reading.
+    bus.send(message(4, {{200, 'r', "ay", 0, {3, 0, 0, 0, 1, 2, 3}}, {3, 's', "Something"}}, {}));
+    bus.send(message(4, {{3, 's', "Large"}}, std::vector<uint8_t>(100 * 1024, 0)));
+    bus.send(message(4, {{3, 'u', "", 7}}, {}));
+    // On: the utility asks where the accessibility bus is, to join it.
+    EXPECT_TRUE(bus.answerUntil("GetAddress", true)) << utility.said();
+    EXPECT_TRUE(waitUntil([&] { return utility.said().find("a message larger than the switch reads") != std::string::npos; }, 10s))
+        << utility.said();
+    EXPECT_NE(utility.said().find("skipped: a header field of the wrong type"), std::string::npos) << utility.said();
+    EXPECT_EQ(utility.said().find("no longer read"), std::string::npos) << utility.said();
+    EXPECT_TRUE(utility.running());
+}
+
+TEST_P(SessionBus, ALauncherThatStartsAfterTheUtilityAlreadyOnIsJoined) {
+    utility.waitShown();
+    ASSERT_TRUE(bus.acceptAndReadAuthentication());
+    // No launcher: the switch's reads fail, the utility stays off the accessibility bus.
+    int gets = 0;
+    while (gets < 2) {
+        const auto call = bus.answerUntil("Get", std::nullopt);
+        ASSERT_TRUE(call);
+        bus.send(message(3, {{5, 'u', "", call->serial}, {4, 's', "org.freedesktop.DBus.Error.ServiceUnknown"}}, {}));
+        ++gets;
+    }
+    // The launcher comes, with the switch on: the bus tells of its name's new owner.
+    Bytes args{false, {}};
+    for (const char* text : {"org.a11y.Bus", "", ":1.9"}) {
+        args.u32(static_cast<uint32_t>(std::strlen(text)));
+        args.text(text);
+    }
+    bus.send(message(4, {{3, 's', "NameOwnerChanged"}, {8, 'g', "sss"}}, args.b));
+    EXPECT_TRUE(bus.answerUntil("GetAddress", true)) << utility.said();
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, SessionBus, testing::Values(Address::Path, Address::Abstract),
+                         [](const testing::TestParamInfo<Address>& address) {
+                             return address.param == Address::Path ? "AtAPath" : "AtAnAbstractName";
+                         });
+
+}  // namespace
