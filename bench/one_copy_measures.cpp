@@ -51,10 +51,12 @@ CopiesResult measureCopies(Desktop& desktop, const std::vector<std::string>& uti
     // Both copies up (the second, if it runs, waiting as the first does), then the fax window.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     xtest::XServer& server = desktop.server();
-    xtest::ForeignWindow fax(server, kFaxTitle);
-    result.statuses = {first.wait(), second.wait()};
-    for (const xtest::PostedMessage& m : server.drainPosted())
-        if (m.window == fax.id() && m.msg == kCommand && m.mp1 == kAutoReceive) ++result.commands;
+    {
+        xtest::ForeignWindow fax(server, kFaxTitle);
+        result.statuses = {first.wait(), second.wait()};
+        for (const xtest::PostedMessage& m : server.drainPosted())
+            if (m.window == fax.id() && m.msg == kCommand && m.mp1 == kAutoReceive) ++result.commands;
+    }  // gone before the desktop is settled: it holds only its own windows then
     desktop.waitSettled();
     return result;
 }

@@ -87,6 +87,7 @@ public:
     }
 
     void show(HWND hwnd, bool visible) override {
+        if (d_.anotherCopyRuns) return;  // a copy that ends shows nothing, as on the real display
         if (auto* w = find(hwnd)) {
             w->visible = visible;
             w->shownOnce = w->shownOnce || visible;
@@ -167,6 +168,8 @@ public:
         }
         d_.record(e);
     }
+
+    bool anotherCopyRuns() override { return d_.anotherCopyRuns; }
 
     bool allowTimer() override {
         if (d_.timerStartsAllowed < 0) return true;

@@ -92,6 +92,9 @@ public:
     bool failWindowCreation = false;
     int timerStartsAllowed = -1;  // how many more WinStartTimer may succeed; -1: all
     bool failRelease = false;
+    // Another copy of the program already runs on this desktop (a program that runs once per
+    // display): the layer ends the run before it begins, and shows none of its windows.
+    bool anotherCopyRuns = false;
 
     // The switch list: entries of other programs, oldest first; frames the program creates
     // with FCF_TASKLIST join it. Returns the window handle of the new entry.

@@ -2,6 +2,7 @@
 // judge of how many commands came, on a private Xvfb with openbox and without a manager.
 #include "tests/support/fax_output.h"
 #include "tests/support/manager.h"
+#include "tests/support/utility_run.h"
 #include "tools/xdesktop/child_process.h"
 #include "tools/xdesktop/xserver.h"
 
@@ -20,8 +21,8 @@ using xtest::Manager;
 using xtest::waitUntil;
 using xtest::XServer;
 
-constexpr const char* kUtilityTitle = "Orvalent Auto Receive";
-constexpr const char* kFaxTitle = "Orvalent - Fax Window";
+using xtest::kUtilityTitle;
+constexpr std::string_view kFaxTitle = xtest::kTargetTitle;
 constexpr const char* kCameForward = "its window was asked to come forward; this copy ends";
 // The name the utility's copies own: its module name, on screen 0.
 constexpr const char* kSelection = "_PM_ONE_COPY_VESK2_S0";
@@ -38,9 +39,9 @@ protected:
     XServer server{{.windowManager = GetParam() == Manager::Openbox}};
 
     ChildProcess utility() { return ChildProcess("/usr/bin/env", {"PM_DEBUG=1", VESK2_PATH}, server.display()); }
-    xcb_window_t waitForNewWindow(const char* title, const std::vector<xcb_window_t>& known = {}) {
+    xcb_window_t waitForNewWindow(std::string_view title, const std::vector<xcb_window_t>& known = {}) {
         const auto found = xtest::waitForWindow(server, title, 20s, known);
-        if (!found) throw std::runtime_error(std::string("no new window titled ") + title);
+        if (!found) throw std::runtime_error("no new window titled " + std::string(title));
         return *found;
     }
     // Starts the fax stand-in, and returns how many command 119 it got once `copies` have ended.

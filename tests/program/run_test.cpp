@@ -298,6 +298,19 @@ TEST_F(UtilityRun, FailedTimerStartStopsTheSearching) {
     EXPECT_TRUE(events(Kind::PostedAway).empty());
 }
 
+// A second copy: its queue is made with WM_QUIT in it, which comes before any WM_TIMER, so the
+// utility's own loop ends at once and its ordinary teardown gives status 1.
+TEST_F(UtilityRun, ACopyWhileAnotherRunsEndsBeforeItsFirstLookShowingNothing) {
+    desktop.anotherCopyRuns = true;
+    desktop.addEntry(kFaxTitle);
+    ASSERT_EQ(runUtility(desktop), 1) << journalText(desktop);
+    EXPECT_TRUE(events(Kind::SwitchListRead).empty()) << journalText(desktop);
+    EXPECT_TRUE(events(Kind::PostedAway).empty());
+    EXPECT_TRUE(events(Kind::Shown).empty());
+    EXPECT_EQ(desktop.now(), 0u);  // no timer ran out
+    EXPECT_EQ(events(Kind::Released).size(), 1u);
+}
+
 TEST_F(UtilityRun, ExitStatusZeroWhenTheDisplayIsNotReleasedCleanly) {
     desktop.failRelease = true;
     desktop.keyAt(100, 'c', pm::kAlt);

@@ -40,7 +40,7 @@ constexpr size_t kLongestAuthLine = 512;
 enum : uint8_t { kMethodCall = 1, kMethodReturn = 2, kError = 3, kSignal = 4 };
 enum : uint8_t { kFieldPath = 1, kFieldInterface = 2, kFieldMember = 3, kFieldReplySerial = 5, kFieldDestination = 6,
                  kFieldSignature = 8 };
-// The type each header field the specification names must have, by its code; 0 for none.
+// The type each header field D-Bus defines must have, by its code; 0 for a code it does not define.
 constexpr char kFieldTypes[] = {0, 'o', 's', 's', 's', 'u', 's', 's', 'g', 'u'};
 constexpr uint8_t kNoAutoStart = 0x2;
 
@@ -447,7 +447,8 @@ void SessionSwitch::receive() {
         input_.insert(input_.end(), buffer, buffer + got);
     }
     if (authenticating_) {  // the answer to the authentication: one line before the messages
-        const auto end = std::search(input_.begin(), input_.end(), std::begin("\r\n"), std::end("\r\n") - 1);
+        constexpr std::string_view kLineEnd = "\r\n";
+        const auto end = std::search(input_.begin(), input_.end(), kLineEnd.begin(), kLineEnd.end());
         if (end == input_.end()) {
             if (input_.size() > kLongestAuthLine) giveUp("the session bus answered no authentication");
             return;
