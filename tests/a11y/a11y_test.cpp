@@ -198,7 +198,8 @@ std::vector<Listed> readTree(pid_t pid) {
 
 class Accessibility : public testing::Test {
 protected:
-    XServer server{{.windowManager = true}};
+    XServer server;
+    const std::unique_ptr<xtest::Desktop> manager = xtest::startManager(server);
 };
 
 TEST_F(Accessibility, TheWindowAndItsCancelButtonAreListed) {
