@@ -1,5 +1,7 @@
 // The utility as a screen reader meets it: AT-SPI on a private session bus with the
-// accessibility bus launcher and registry, the utility a real process on Xvfb with openbox.
+// accessibility bus launcher and registry, the utility a real process on Xvfb (with openbox, or
+// with no manager where the test gives the focus itself); for what the utility's one button
+// cannot show (the focus moving between buttons), the X driver in the test.
 //
 // The whole program runs under dbus-run-session (see CMakeLists.txt): one session bus, one
 // launcher, its switch set by each test. The tree is read with pyatspi, the library screen
