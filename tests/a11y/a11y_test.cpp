@@ -1,10 +1,16 @@
 // The utility as a screen reader meets it: AT-SPI on a private session bus with the
-// accessibility bus launcher and registry, the utility a real process on Xvfb with openbox.
+// accessibility bus launcher and registry, the utility a real process on Xvfb (with openbox, or
+// with no manager where the test gives the focus itself); for what the utility's one button
+// cannot show (the focus moving between buttons), the X driver in the test.
 //
 // The whole program runs under dbus-run-session (see CMakeLists.txt): one session bus, one
 // launcher, its switch set by each test. The tree is read with pyatspi, the library screen
 // readers read with; the buses are watched directly with sd-bus.
+#include "pm/x11/a11y/bridge.h"
+#include "pm/x11/x11_driver.h"
 #include "tests/support/utility_run.h"
+#include "tests/x11/driver_fixture.h"
+#include "tests/x11/event_recorder.h"
 #include "tools/xdesktop/child_process.h"
 #include "tools/xdesktop/xserver.h"
 
@@ -12,6 +18,10 @@
 #include <systemd/sd-bus.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <thread>
 #include <set>
 #include <sstream>
 #include <csignal>
@@ -198,7 +208,8 @@ std::vector<Listed> readTree(pid_t pid) {
 
 class Accessibility : public testing::Test {
 protected:
-    XServer server{{.windowManager = true}};
+    XServer server;
+    const std::unique_ptr<xtest::Desktop> manager = xtest::startManager(server);
 };
 
 TEST_F(Accessibility, TheWindowAndItsCancelButtonAreListed) {
@@ -305,13 +316,29 @@ TEST(AccessibleExtents, TheButtonFromItsParentIsWhereItStandsInTheFrame) {
     EXPECT_EQ(utility.waitExit(10s), xtest::kRanNormally) << utility.said();
 }
 
-// The focus and window events a screen reader follows, as they come from one program: each
-// line names the object ("frame" or "button") and the event.
+std::string pathOf(xcb_window_t window) { return "/org/a11y/atspi/accessible/" + std::to_string(window); }
+
+// A question to one object of a program on the accessibility bus, and its answer: what the
+// program sent before it answers has been sent to the asker by then.
+void askRoleName(sd_bus* bus, const std::string& program, xcb_window_t object) {
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    const int r = sd_bus_call_method(bus, program.c_str(), pathOf(object).c_str(), "org.a11y.atspi.Accessible",
+                                     "GetRoleName", &error, &reply, "");
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(reply);
+    if (r < 0) throw std::runtime_error("the program did not answer on the accessibility bus");
+}
+
+// The focus and window events a screen reader follows, as they come from one program (its
+// connection `program`): each line names the object (by `names`) and the event.
 class FocusEvents {
 public:
-    FocusEvents(sd_bus* bus, xtest::Utility& utility)
-        : bus_(bus), utility_(utility), name_(connectionOf(bus, utility.pid())) {
-        if (name_.empty()) throw std::runtime_error("the utility is not on the accessibility bus");
+    // `roundTrip` asks the program a question on `bus` and returns with its answer.
+    FocusEvents(sd_bus* bus, std::string program, std::map<std::string, std::string> names,
+                std::function<void()> roundTrip)
+        : bus_(bus), program_(std::move(program)), names_(std::move(names)), roundTrip_(std::move(roundTrip)) {
+        if (program_.empty()) throw std::runtime_error("the program is not on the accessibility bus");
         const char* const rules[] = {
             "type='signal',interface='org.a11y.atspi.Event.Window'",
             "type='signal',interface='org.a11y.atspi.Event.Focus'",
@@ -323,30 +350,22 @@ public:
             if (sd_bus_add_match(bus, nullptr, rule, &FocusEvents::record, this) < 0)
                 throw std::runtime_error(std::string("cannot listen for ") + rule);
     }
-    // What the utility sent since the last call: a round trip through it on the bus (its answer
+    // What the program sent since the last call: a round trip through it on the bus (its answer
     // comes after every event it sent before), then every event that came meanwhile.
     std::vector<std::string> heard() {
-        sd_bus_error error = SD_BUS_ERROR_NULL;
-        sd_bus_message* reply = nullptr;
-        const int r = sd_bus_call_method(bus_, name_.c_str(), pathOf(utility_.button()).c_str(),
-                                         "org.a11y.atspi.Accessible", "GetRoleName", &error, &reply, "");
-        sd_bus_error_free(&error);
-        sd_bus_message_unref(reply);
-        if (r < 0) throw std::runtime_error("the utility did not answer on the accessibility bus");
+        roundTrip_();
         while (sd_bus_process(bus_, nullptr) > 0) {
         }
         return std::exchange(heard_, {});
     }
 
 private:
-    static std::string pathOf(xcb_window_t window) { return "/org/a11y/atspi/accessible/" + std::to_string(window); }
     static int record(sd_bus_message* m, void* self, sd_bus_error*) {
         auto& events = *static_cast<FocusEvents*>(self);
-        if (!sd_bus_message_get_sender(m) || events.name_ != sd_bus_message_get_sender(m)) return 0;
+        if (!sd_bus_message_get_sender(m) || events.program_ != sd_bus_message_get_sender(m)) return 0;
         const std::string path = sd_bus_message_get_path(m);
-        std::string line = path == pathOf(events.utility_.frame())    ? "frame "
-                           : path == pathOf(events.utility_.button()) ? "button "
-                                                                      : path + " ";
+        const auto named = events.names_.find(path);
+        std::string line = (named != events.names_.end() ? named->second : path) + " ";
         const std::string member = sd_bus_message_get_member(m);
         const char* detail = nullptr;
         int32_t value = 0;
@@ -359,8 +378,9 @@ private:
     }
 
     sd_bus* bus_;
-    xtest::Utility& utility_;
-    std::string name_;
+    std::string program_;
+    std::map<std::string, std::string> names_;  // object path: the name a line gives it
+    std::function<void()> roundTrip_;
     std::vector<std::string> heard_;
 };
 
@@ -376,7 +396,10 @@ TEST(AccessibleFocus, AReaderHearsTheFocusLeaveAndComeBack) {
     xtest::ForeignWindow other(server, "Another program");
     BusPtr a11y = accessibilityBus();
     ASSERT_TRUE(waitUntil([&] { return onBus(a11y.get(), utility.pid()); }, 10s)) << utility.said();
-    FocusEvents events(a11y.get(), utility);
+    const std::string program = connectionOf(a11y.get(), utility.pid());
+    FocusEvents events(a11y.get(), program,
+                       {{pathOf(utility.frame()), "frame"}, {pathOf(utility.button()), "button"}},
+                       [&] { askRoleName(a11y.get(), program, utility.button()); });
     const auto focusOn = [&](xcb_window_t window) {
         xcb_set_input_focus(server.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
         return utility.sync();  // it has handled the change of focus
@@ -401,6 +424,49 @@ TEST(AccessibleFocus, AReaderHearsTheFocusLeaveAndComeBack) {
 
     utility.clickCancel();
     EXPECT_EQ(utility.waitExit(10s), xtest::kRanNormally) << utility.said();
+}
+
+// The display tells a reader of each move of the focus inside the active window as the layer's
+// core tells it (Tab between two buttons): the button that had it loses it, the other gains it.
+// The display's driver runs in the test; it answers the reader's round trip while the test
+// lets it take its events.
+TEST(AccessibleFocus, AMoveInsideTheActiveWindowIsHeard) {
+    setSwitch(true, false);
+    XServer server;
+    auto driver = pm::x11::X11Driver::open(server.display().c_str());
+    ASSERT_TRUE(driver && driver->accessibility() && driver->accessibility()->connected());
+    xtest::EventRecorder sink;
+    const HWND frame = driver->createWindow(
+        xtest::windowSpec(NULLHANDLE, pm::WidgetKind::Frame, 1, "Two buttons", {0, 0, 240, 80}, true));
+    const HWND client =
+        driver->createWindow(xtest::windowSpec(frame, pm::WidgetKind::Client, FID_CLIENT, "", {0, 0, 240, 80}, true));
+    const HWND first = driver->createWindow(
+        xtest::windowSpec(client, pm::WidgetKind::PushButton, 1, "~First", {10, 10, 100, 30}, true));
+    const HWND second = driver->createWindow(
+        xtest::windowSpec(client, pm::WidgetKind::PushButton, 2, "~Second", {120, 10, 100, 30}, true));
+    ASSERT_TRUE(frame && client && first && second);
+    driver->focusMoved(frame, first);
+    xcb_set_input_focus(server.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, frame, XCB_CURRENT_TIME);
+    server.sync();
+
+    BusPtr a11y = accessibilityBus();
+    const std::string program = driver->accessibility()->uniqueName();
+    FocusEvents events(a11y.get(), program, {{pathOf(first), "first"}, {pathOf(second), "second"}}, [&] {
+        std::atomic<bool> answered = false;
+        std::thread asker([&] {
+            askRoleName(a11y.get(), program, first);
+            answered = true;
+        });
+        const bool pumped = xtest::pumpUntil(*driver, sink, [&] { return answered.load(); });
+        asker.join();
+        ASSERT_TRUE(pumped) << "the driver did not answer";
+    });
+    events.heard();  // the frame's gain of the focus, whenever the driver took it
+
+    driver->focusMoved(frame, second);
+    EXPECT_EQ(events.heard(), (std::vector<std::string>{"first focused=0", "second focused=1", "second Focus"}));
+    driver->focusMoved(frame, first);
+    EXPECT_EQ(events.heard(), (std::vector<std::string>{"second focused=0", "first focused=1", "first Focus"}));
 }
 
 TEST_F(Accessibility, OffMeansNoConnectionUntilItTurnsOn) {

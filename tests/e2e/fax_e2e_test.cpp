@@ -1,4 +1,5 @@
-// The utility and the stand-in fax application as real processes on Xvfb with openbox.
+// The utility and the stand-in fax application as real processes on Xvfb with openbox (from the
+// desktop table).
 #include "tests/support/fax_output.h"
 #include "tests/support/utility_run.h"
 #include "tools/xdesktop/child_process.h"
@@ -21,10 +22,11 @@ constexpr const char* kTriggered = "ready\ncommand 119 source=menu pointer=yes\n
 
 class EndToEnd : public testing::Test {
 protected:
-    XServer server{{.windowManager = true}};
+    XServer server;
+    const std::unique_ptr<xtest::Desktop> manager = xtest::startManager(server);
 
     // What a test saw under a manager that crashed meanwhile is worth nothing.
-    void TearDown() override { EXPECT_TRUE(server.windowManagerAlive()) << "the window manager ended during the test"; }
+    void TearDown() override { EXPECT_TRUE(manager->managerAlive()) << "the window manager ended during the test"; }
 
     // Waits until a window titled `title` that is not in `known` is on the screen.
     xcb_window_t waitForNewWindow(const char* title, const std::vector<xcb_window_t>& known = {}) {

@@ -27,7 +27,8 @@ constexpr int kLongestLife = 2;  // rounds
 class FlickeringFaxWindows : public testing::TestWithParam<Manager> {};
 
 TEST_P(FlickeringFaxWindows, NeitherCrashNorPostToAnyOtherWindow) {
-    XServer server({.windowManager = GetParam() == Manager::Openbox});
+    XServer server;
+    const auto manager = startManager(server, GetParam());
     Utility utility(server);
     utility.waitShown();
 

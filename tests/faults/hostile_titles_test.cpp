@@ -61,7 +61,8 @@ std::vector<HostileWindow> hostileWindows() {
 class HostileTitles : public testing::TestWithParam<Manager> {};
 
 TEST_P(HostileTitles, NeverMatchAndTheRealFaxWindowAmongThemIsFound) {
-    XServer server({.windowManager = GetParam() == Manager::Openbox});
+    XServer server;
+    const auto manager = startManager(server, GetParam());
     WindowMaker maker(server);
     const auto hostile = hostileWindows();
     std::map<xcb_window_t, std::string> names;

@@ -40,7 +40,8 @@ class Leaks : public testing::TestWithParam<std::tuple<Ending, Manager>> {};
 
 TEST_P(Leaks, NoneWhateverEndsTheRun) {
     const auto [ending, manager] = GetParam();
-    XServer server({.windowManager = manager == Manager::Openbox});
+    XServer server;
+    auto started = startManager(server, manager);
     Utility utility(server, memoryChecker());
     utility.waitShown(90s);  // a checked program starts slowly
 
@@ -60,6 +61,7 @@ TEST_P(Leaks, NoneWhateverEndsTheRun) {
         break;
     }
     case Ending::DisplayLost:
+        started.reset();  // the manager goes first, as it did with the server
         server.killServer();
         EXPECT_EQ(utility.waitExit(90s), kNotReleased);
         EXPECT_EQ(utility.said(), "vesk2: lost the connection to display \"" + server.display() + "\"\n");

@@ -24,12 +24,13 @@ enum class FaxAppears { WhileNoManagerRuns, UnderTheRestartedManager };
 class ManagerRestart : public testing::TestWithParam<FaxAppears> {};
 
 TEST_P(ManagerRestart, TheFaxWindowIsStillFound) {
-    XServer server({.windowManager = true});
+    XServer server;
+    auto manager = startManager(server);
     Utility utility(server, kWithDiagnostics);
     utility.waitShown();
     ASSERT_TRUE(utility.waitLooks(1)) << utility.said();  // it has searched through the first manager's list
 
-    server.killWindowManager();
+    manager->killManager();
     ASSERT_TRUE(xtest::waitUntil(
         [&] {
             const auto frame = server.findWindow(kUtilityTitle);
@@ -42,7 +43,7 @@ TEST_P(ManagerRestart, TheFaxWindowIsStillFound) {
     if (GetParam() == FaxAppears::UnderTheRestartedManager) {
         // and once with no manager at all
         ASSERT_TRUE(utility.waitLooks(looksIn(utility.said()) + 1)) << utility.said();
-        server.startWindowManager();
+        manager = startManager(server);
     }
     ASSERT_TRUE(utility.running()) << utility.said();
 

@@ -20,7 +20,8 @@ constexpr int kOthers = 1000;
 class ManyWindows : public testing::TestWithParam<Manager> {};
 
 TEST_P(ManyWindows, TheNewestFaxWindowBehindAThousandOthersIsTriggered) {
-    XServer server({.windowManager = GetParam() == Manager::Openbox});
+    XServer server;
+    const auto manager = startManager(server, GetParam());
     WindowMaker maker(server);
     std::vector<xcb_window_t> windows;
     for (int i = 0; i < kOthers; ++i) {

@@ -1,8 +1,11 @@
 // manager.h - whether a test's X server runs a window manager, for tests run both ways.
 #pragma once
 
+#include "tools/xdesktop/desktop.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace xtest {
@@ -19,5 +22,12 @@ struct ManagerName {
     std::string operator()(const ::testing::TestParamInfo<Manager>& info) const { return (*this)(info.param); }
 };
 inline constexpr ManagerName managerName;
+
+// Starts the manager on a test's server from the desktop table (openbox's row), and waits until
+// it takes new windows; none for Manager::None. Held after the server, so that it ends first.
+inline std::unique_ptr<Desktop> startManager(XServer& server, Manager manager = Manager::Openbox) {
+    if (manager == Manager::None) return nullptr;
+    return std::make_unique<Desktop>(desktopNamed("openbox"), server);
+}
 
 }  // namespace xtest

@@ -76,7 +76,8 @@ class DesktopScale : public ::testing::TestWithParam<std::tuple<Manager, ScaleCa
 
 TEST_P(DesktopScale, FrameButtonAndLabelGrowByTheScale) {
     const auto& [manager, c] = GetParam();
-    XServer server({.windowManager = manager == Manager::Openbox});
+    XServer server;
+    const auto started = startManager(server, manager);
     if (c.resources) runOn(server, std::string("sh -c 'echo \"") + c.resources + "\" | xrdb -nocpp -merge'");
     std::optional<SettingsManager> settings;
     if (!c.settings.empty()) settings.emplace(server, c.settings);
@@ -112,7 +113,8 @@ TEST(DesktopScalePicture, OneBesideTwo) {
     std::vector<std::vector<uint32_t>> shots;
     std::vector<ScreenRect> areas;
     for (const char* dpi : {"96", "192"}) {
-        XServer server({.windowManager = true});
+        XServer server;
+        const auto manager = startManager(server);
         runOn(server, std::string("sh -c 'echo \"Xft.dpi: ") + dpi + "\" | xrdb -nocpp -merge'");
         Utility utility(server);
         utility.waitShown();
@@ -186,7 +188,8 @@ class Monitors : public ::testing::TestWithParam<std::tuple<Manager, MonitorCase
 
 TEST_P(Monitors, TheWindowStandsOnAMonitor) {
     const auto& [manager, c] = GetParam();
-    XServer server({.windowManager = manager == Manager::Openbox, .width = 2944, .height = 1080});
+    XServer server({.width = 2944, .height = 1080});
+    const auto started = startManager(server, manager);
     for (const char* command : c.commands) runOn(server, command);
     Utility utility(server);
     utility.waitShown();
@@ -242,7 +245,8 @@ class MonitorChange : public ::testing::TestWithParam<Manager> {};
 // defines, so each change is followed by a change of the primary output, which it does tell
 // (RRScreenChangeNotify); the utility says what it read with diagnostics on.
 TEST_P(MonitorChange, AWindowLeftOnNoMonitorIsMoved) {
-    XServer server({.windowManager = GetParam() == Manager::Openbox, .width = 2944, .height = 1080});
+    XServer server({.width = 2944, .height = 1080});
+    const auto manager = startManager(server, GetParam());
     Utility utility(server, kWithDiagnostics);
     utility.waitShown();
     ASSERT_TRUE(waitUntil([&] { return server.outerGeometry(utility.frame()) == ScreenRect{0, 0, 240, 80}; }, 10s));

@@ -1,4 +1,5 @@
-// driver_fixture.h - an X11 driver connected to a private X server, with or without openbox.
+// driver_fixture.h - an X11 driver connected to a private X server, with or without openbox
+// (started from the desktop table).
 #pragma once
 
 #include "pm/x11/x11_driver.h"
@@ -40,8 +41,7 @@ struct TestFrame {
 class DriverTest : public ::testing::TestWithParam<Manager> {
 protected:
     DriverTest()
-        : server_({.windowManager = GetParam() == Manager::Openbox}),
-          driver_(pm::x11::X11Driver::open(server_.display().c_str())) {}
+        : manager_(startManager(server_, GetParam())), driver_(pm::x11::X11Driver::open(server_.display().c_str())) {}
 
     // What the core does for a frame: create it hidden with its client, place the outer
     // rectangle, show it, fit the client inside the decorations the display then knows, and
@@ -62,6 +62,7 @@ protected:
     bool pump(const std::function<bool()>& done) { return pumpUntil(*driver_, sink_, done); }
 
     XServer server_;
+    std::unique_ptr<Desktop> manager_;  // openbox for the tests run with it
     std::unique_ptr<pm::x11::X11Driver> driver_;
     EventRecorder sink_;
 };

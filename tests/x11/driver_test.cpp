@@ -159,7 +159,7 @@ TEST_P(LateManagerTest, ManagerArrivingLaterIsReportedAsNewDecorations) {
     const TestFrame t = createFrame({0, 0, 240, 80}, "Before the manager");
     ASSERT_TRUE(pump([&] { return server_.viewable(t.frame); }));
     EXPECT_EQ(t.extents, pm::Extents{});
-    server_.startWindowManager();
+    manager_ = startManager(server_);
     EXPECT_TRUE(pump([&] {
         const auto changes = sink_.ofKind(RecordedEvent::Kind::Extents);
         return std::ranges::any_of(changes, [&](const RecordedEvent& e) { return e.hwnd == t.frame; });

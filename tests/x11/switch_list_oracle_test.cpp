@@ -85,8 +85,8 @@ void waitUnmanaged(XServer& server) {
 class RandomDesktop {
 public:
     RandomDesktop(Desk desk, uint32_t seed)
-        : desk_(desk), server_({.windowManager = desk == Desk::Openbox}), c_(server_.connection()), random_(seed) {
-        if (desk_ == Desk::Twm) twm_ = std::make_unique<Desktop>(desktopNamed("twm"), server_);
+        : desk_(desk), c_(server_.connection()), random_(seed) {
+        if (desk_ == Desk::Openbox || desk_ == Desk::Twm) startManager();
         if (desk_ == Desk::Scripted) startScriptedManager();
         sut_ = pm::x11::X11Driver::open(server_.display().c_str());
         if (!sut_) throw std::runtime_error("the driver cannot open the display");
@@ -287,20 +287,13 @@ private:
         case Desk::Twm:
             if (!chance(25)) return "nothing";
             if (managerAlive_) {
-                if (desk_ == Desk::Openbox) {
-                    server_.killWindowManager();
-                } else {
-                    twm_->killManager();
-                    twm_.reset();
-                }
+                manager_->killManager();
+                manager_.reset();
                 waitUnmanaged(server_);
                 managerAlive_ = false;
                 return "the manager was killed";
             }
-            if (desk_ == Desk::Openbox)
-                server_.startWindowManager();
-            else
-                twm_ = std::make_unique<Desktop>(desktopNamed("twm"), server_);
+            startManager();
             managerAlive_ = true;
             return "the manager started again";
         case Desk::None: break;
@@ -327,11 +320,14 @@ private:
                             XCB_ATOM_WINDOW, 32, static_cast<uint32_t>(listed_.size()), listed_.data());
     }
 
+    // The desk's manager, from the desktop table.
+    void startManager() { manager_ = std::make_unique<Desktop>(desktopNamed(desk_ == Desk::Twm ? "twm" : "openbox"), server_); }
+
     Desk desk_;
     XServer server_;
     xcb_connection_t* c_;
     std::mt19937 random_;
-    std::unique_ptr<Desktop> twm_;  // twm on server_, while it runs
+    std::unique_ptr<Desktop> manager_;  // openbox or twm on server_, from the desktop table, while it runs
     bool managerAlive_ = true;
     xcb_window_t check_ = XCB_WINDOW_NONE;
     std::vector<xcb_window_t> listed_;

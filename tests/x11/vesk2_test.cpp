@@ -21,11 +21,10 @@ using namespace std::chrono_literals;
 
 class UtilityTest : public ::testing::TestWithParam<Manager> {
 protected:
-    UtilityTest() : server_({.windowManager = GetParam() == Manager::Openbox}) {}
     void TearDown() override {
         // What a test saw under a manager that crashed meanwhile is worth nothing.
-        if (server_.hasWindowManager()) {
-            EXPECT_TRUE(server_.windowManagerAlive()) << "the window manager ended during the test";
+        if (manager_) {
+            EXPECT_TRUE(manager_->managerAlive()) << "the window manager ended during the test";
         }
     }
 
@@ -35,6 +34,7 @@ protected:
     }
 
     XServer server_;
+    std::unique_ptr<Desktop> manager_ = startManager(server_, GetParam());
 };
 
 TEST_P(UtilityTest, WindowIs240By80AtTheTopLeftWithItsClassAndDecorations) {
@@ -67,7 +67,8 @@ class CancelTest : public ::testing::TestWithParam<std::tuple<Manager, CancelRou
 
 TEST_P(CancelTest, EndsTheWaitWithStatusOneAndTouchesNoOtherWindow) {
     const auto [manager, route] = GetParam();
-    XServer server({.windowManager = manager == Manager::Openbox});
+    XServer server;
+    const auto started = startManager(server, manager);
     ForeignWindow bystander(server, "Orvalent - Fax Windows");  // near the target, never it
     Utility utility(server, kWithDiagnostics);
     utility.waitShown();
@@ -190,6 +191,7 @@ TEST_P(UtilityTest, FaxWindowsThatVanishAtOnceDoNotUpsetIt) {
 TEST_P(UtilityTest, LostDisplayEndsItWithStatusZeroAndOneLine) {
     Utility utility(server_);
     utility.waitShown();
+    manager_.reset();  // it would end with the display, and the test would blame it
     server_.killServer();
     EXPECT_EQ(utility.waitExit(), kNotReleased);
     const std::string said = utility.said();

@@ -6,6 +6,7 @@
 // minimised, the utility's exit status. Saves screenshots on the way and exits 0
 // only when every step happened. Every process it started is ended.
 #include "tools/xdesktop/child_process.h"
+#include "tools/xdesktop/desktop.h"
 #include "tools/xdesktop/xserver.h"
 
 #include <algorithm>
@@ -49,7 +50,8 @@ void screenshot(xtest::XServer& server, const std::string& path) {
 int run(const Options& options) {
     std::filesystem::create_directories(options.out);
     std::printf("Orvalent Auto Receive demo\n");
-    xtest::XServer server({.windowManager = true});
+    xtest::XServer server;
+    const xtest::Desktop openbox(xtest::desktopNamed("openbox"), server);
     step("private X server on " + server.display() + " with openbox");
 
     const auto started = std::chrono::steady_clock::now();

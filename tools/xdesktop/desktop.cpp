@@ -164,9 +164,17 @@ Desktop::Desktop(const DesktopSpec& spec) : spec_(spec) { start(); }
 Desktop::Desktop(const DesktopSpec& spec, XServer& onServer) : spec_(spec), server_(&onServer) {
     if (spec.session != Session::Xvfb) throw std::runtime_error(spec.name + " is no manager for an X server of ours");
     start();
+    onServer.manager_ = this;
 }
 
-Desktop::~Desktop() { stop(); }
+Desktop::~Desktop() {
+    leaveServer();
+    stop();
+}
+
+void Desktop::leaveServer() {
+    if (!xvfb_ && server_ && server_->manager_ == this) server_->manager_ = nullptr;
+}
 
 void Desktop::start() {
     char pattern[] = "/tmp/vesk2-desktop-XXXXXX";
@@ -273,6 +281,7 @@ bool Desktop::managerAlive() {
 }
 
 void Desktop::killManager() {
+    leaveServer();
     if (groups_.empty()) return;
     kill(-groups_.front(), SIGKILL);
     int status = 0;

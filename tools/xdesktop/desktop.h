@@ -101,7 +101,8 @@ public:
     // Whether the manager still runs: a test checks it at its end, since a manager that crashed
     // under the test makes what the test saw worth nothing.
     bool managerAlive();
-    // Kills the manager at once, as a crash would.
+    // Kills the manager at once, as a crash would: its frames go, the server reparents the
+    // managed windows back to the root, and the root keeps the manager's stale properties.
     void killManager();
     // Saves a picture of `area` of what the user sees, from where the row says it shows
     // (`window` for a picture of the window's own contents). Throws std::runtime_error.
@@ -109,6 +110,8 @@ public:
 
 private:
     void start();
+    // A manager started on the caller's server tells it that it no longer runs there.
+    void leaveServer();
     void stop();
     void writeFiles();
     void startCompositor(std::map<std::string, std::string> env, const std::string& user);

@@ -3,7 +3,6 @@
 
 #include "pm/x11/xcb_ptr.h"
 #include "tools/xdesktop/child_process.h"
-#include "tools/xdesktop/desktop.h"
 
 #include <cairo.h>
 #include <xcb/xtest.h>
@@ -145,16 +144,6 @@ XServer::XServer(ServerOptions options) {
         stop(xvfb_, SIGKILL);
         throw;
     }
-    if (!options.windowManager) return;
-    try {
-        startWindowManager();
-    } catch (...) {
-        // The destructor does not run for a half-made server: end what was started here.
-        manager_.reset();
-        xcb_disconnect(connection_);
-        stop(xvfb_, SIGKILL);
-        throw;
-    }
 }
 
 XServer::XServer(const ExistingServer& existing) : display_(existing.display) { connect(); }
@@ -171,24 +160,11 @@ void XServer::connect() {
 }
 
 XServer::~XServer() {
-    manager_.reset();
     xcb_disconnect(connection_);
     stop(xvfb_, SIGTERM);
 }
 
-void XServer::startWindowManager() {
-    if (!manager_) manager_ = std::make_unique<Desktop>(desktopNamed("openbox"), *this);
-}
-
-void XServer::killWindowManager() {
-    if (manager_) manager_->killManager();
-    manager_.reset();
-}
-
-bool XServer::windowManagerAlive() { return manager_ && manager_->managerAlive(); }
-
 void XServer::killServer() {
-    manager_.reset();
     stop(xvfb_, SIGKILL);
 }
 

@@ -1,6 +1,6 @@
-// xserver.h - a private X server (Xvfb, optionally with openbox) for the demo, tests and
-// benchmarks, and what they do on it: inject input with XTEST, look at windows and properties,
-// take screenshots.
+// xserver.h - a private X server (Xvfb) for the demo, tests and benchmarks, and what they do on
+// it: inject input with XTEST, look at windows and properties, take screenshots. A window
+// manager is started on it from the desktop table (desktop.h: Desktop(spec, server)).
 #pragma once
 
 #include <xcb/xcb.h>
@@ -23,7 +23,6 @@ namespace xtest {
 class Desktop;
 
 struct ServerOptions {
-    bool windowManager = false;  // start openbox and wait until it manages new windows
     int width = 1024;
     int height = 768;
     int depth = 24;  // 8 gives a PseudoColor screen
@@ -65,20 +64,13 @@ public:
     const std::string& display() const { return display_; }  // ":N"
     xcb_connection_t* connection() const { return connection_; }
     xcb_window_t root() const { return screen_->root; }
+    // Whether a manager of the desktop table started on this server runs (not killed since).
     bool hasWindowManager() const { return manager_ != nullptr; }
     pid_t serverPid() const { return xvfb_; }  // the Xvfb process, e.g. for its CPU time
 
-    // Kills the X server at once: every client loses its display.
+    // Kills the X server at once: every client loses its display (a manager started on it too:
+    // a test that checks the manager ends it first).
     void killServer();
-    // Starts openbox now (if no manager was started with the server) and waits until it takes
-    // new windows. Throws std::runtime_error.
-    void startWindowManager();
-    // Kills the window manager at once, as a crash would: its frames go, the server reparents
-    // the managed windows back to the root, and the root keeps the manager's stale properties.
-    void killWindowManager();
-    // Whether the window manager started here still runs (false when none was started): a test
-    // checks it at its end, since what it saw under a manager that crashed is worth nothing.
-    bool windowManagerAlive();
 
     // The atom of `name`: one round trip the first time, remembered after that.
     xcb_atom_t atom(std::string_view name);
@@ -154,6 +146,8 @@ public:
     void saveWindowShot(const std::string& path, xcb_window_t window);
 
 private:
+    friend class Desktop;  // tells the server of the manager it starts on it, and of its end
+
     // The first key whose mapping gives `keysym` in one of its first `columns` columns, and
     // that column.
     std::optional<std::pair<uint8_t, int>> findKey(uint32_t keysym, int columns);
@@ -165,7 +159,7 @@ private:
     std::vector<uint32_t> image(xcb_drawable_t drawable, const ScreenRect& area);
 
     pid_t xvfb_ = -1;
-    std::unique_ptr<Desktop> manager_;  // the window manager started on this server
+    const Desktop* manager_ = nullptr;  // the window manager started on this server, while it runs
     std::string display_;
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
@@ -205,7 +199,8 @@ private:
     xcb_window_t window_ = 0;
 };
 
-// Waits until the window manager lists every one of `windows` (no manager: returns at once).
+// Waits until the window manager started on the server lists every one of `windows` in its
+// _NET_CLIENT_LIST (none started: returns at once).
 bool waitManaged(XServer& server, const std::vector<xcb_window_t>& windows,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
