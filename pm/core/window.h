@@ -26,7 +26,6 @@ struct NewWindow {
 // after saying why on stderr.
 HWND createWindow(State& st, const NewWindow& spec);
 
-
 // The frame that holds a window (itself for a frame).
 Window* frameOf(State& st, HWND hwnd);
 

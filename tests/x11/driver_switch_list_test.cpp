@@ -203,6 +203,23 @@ TEST_P(ForeignTest, ALookWithNothingChangedAsksNothingOfTheWindows) {
     EXPECT_LE(afterRename, (managerList ? 1u : 9u) + 5u);
 }
 
+// Without a manager every child of the root is asked whether it is viewable, and the answer is
+// kept for an unmapped window as for a mapped one (its map or unmap would drop it): a look that
+// finds nothing changed asks nothing of the unmapped windows either.
+TEST_P(ForeignTest, AnUnmappedWindowKnownIsNotAskedAgain) {
+    std::vector<std::unique_ptr<ForeignWindow>> unmapped;
+    for (int i = 0; i < 20; ++i)
+        unmapped.push_back(std::make_unique<ForeignWindow>(server_, "Unmapped " + std::to_string(i),
+                                                           ForeignWindowOptions{.map = false}));
+    ForeignWindow shown(server_, "Shown");
+    ASSERT_TRUE(waitManaged(server_, {shown.id()}));
+    xcb_connection_t* c = driver_->connection();
+    const auto first = list();
+    EXPECT_TRUE(indexOf(first, shown.id()));
+    EXPECT_FALSE(indexOf(first, unmapped.front()->id()));
+    EXPECT_LE(requestsOf(c, [&] { list(); }), server_.hasWindowManager() ? 1u : 9u);
+}
+
 // The layer's own frame is listed like any window, but the events the layer selected on it
 // must stay as they were: the list watches other programs' windows only.
 TEST_P(ForeignTest, LooksLeaveTheEventsOfTheLayersOwnWindowsAlone) {

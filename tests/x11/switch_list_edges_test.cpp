@@ -14,7 +14,9 @@
 #include <xcb/xcb_icccm.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xtest {
@@ -179,6 +181,43 @@ TEST_F(SwitchListEdges, ATitleLongerThanWhatIsReadIsKnownToGoOn) {
         ASSERT_TRUE(entry);
         EXPECT_EQ(entry->title, c.title.substr(0, fetched));
         EXPECT_EQ(entry->titleContinues, c.continues) << "title of " << c.title.size() << " bytes";
+    }
+}
+
+// The title is _NET_WM_NAME where it holds one in UTF-8, else WM_NAME where that is text (in
+// Latin-1, UTF-8 or compound text): a program that sets both is listed by its UTF-8 name.
+TEST_F(SwitchListEdges, TheTitleIsTheUtf8NameWhereThereIsOneElseAWmNameThatIsText) {
+    const xcb_atom_t utf8 = server_.atom("UTF8_STRING");
+    struct Case {
+        const char* name;
+        std::optional<std::pair<xcb_atom_t, std::string>> netWmName;  // its type and bytes
+        xcb_atom_t wmNameType;
+        std::string wmName;
+        std::string title;  // as listed
+    } cases[] = {
+        {"both set", std::pair{utf8, kFax}, XCB_ATOM_STRING, "Orvalent - Fax", kFax},
+        {"an empty UTF-8 name", std::pair{utf8, std::string{}}, XCB_ATOM_STRING, "Legacy", "Legacy"},
+        {"a UTF-8 name of another type", std::pair{xcb_atom_t{XCB_ATOM_STRING}, std::string{"Wrong type"}},
+         XCB_ATOM_STRING, "Legacy", "Legacy"},
+        {"compound text", std::nullopt, server_.atom("COMPOUND_TEXT"), "Compound", "Compound"},
+        {"a WM_NAME that is no text", std::nullopt, XCB_ATOM_INTEGER, "Not text", ""},
+    };
+    startManager();
+    std::vector<xcb_window_t> windows;
+    for (const Case& c : cases) {
+        const xcb_window_t w = make(c.wmName);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, c.wmNameType, 8,
+                            static_cast<uint32_t>(c.wmName.size()), c.wmName.data());
+        if (c.netWmName)
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, server_.atom("_NET_WM_NAME"), c.netWmName->first, 8,
+                                static_cast<uint32_t>(c.netWmName->second.size()), c.netWmName->second.data());
+        windows.push_back(w);
+    }
+    publish(windows);
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const auto entry = entryOf(windows[i]);
+        ASSERT_TRUE(entry) << cases[i].name;
+        EXPECT_EQ(entry->title, cases[i].title) << cases[i].name;
     }
 }
 
