@@ -8,6 +8,8 @@
 #include "pm/x11/decorations.h"
 #include "pm/x11/event_inbox.h"
 #include "pm/x11/keyboard.h"
+#include "pm/x11/label_text.h"
+#include "pm/x11/message_catalog.h"
 #include "pm/x11/monitors.h"
 #include "pm/x11/switch_entry_cache.h"
 #include "pm/x11/window_manager.h"
@@ -48,6 +50,7 @@ public:
     void activate(HWND frame) override;
     void minimize(HWND frame) override;
     void setText(HWND hwnd, std::string_view text) override;
+    std::string translate(std::string_view label) override;
     void setEnabled(HWND hwnd, bool enabled) override;
     void setIcon(HWND frame, std::span<const IconImage> images) override;
     void paint(HWND hwnd, const Look& look) override;
@@ -173,8 +176,8 @@ private:
     std::unique_ptr<Keyboard> keyboard_;  // loaded on the first key: most runs never see one
     bool keyboardTried_ = false;
     DevicePtr cairoDevice_;  // finished after the surfaces below, before the connection
-    FontFacePtr labelFont_;  // opened on the first paint
-    bool labelFontTried_ = false;
+    std::unique_ptr<MessageCatalog> catalog_;  // opened on the first label
+    PangoContextPtr labelText_;  // the labels' font and rendering options, made on the first paint
     std::unordered_map<HWND, NativeWindow> windows_;
     uint64_t nextOrder_ = 0;
     std::unordered_map<HWND, Decorations> decorations_;  // the one record of every frame's decorations

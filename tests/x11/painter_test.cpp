@@ -1,5 +1,6 @@
 // painter_test.cpp - the controls' looks, drawn on an image surface.
 #include "pm/x11/cairo_ptr.h"
+#include "pm/x11/label_text.h"
 #include "pm/x11/painter.h"
 
 #include <fontconfig/fontconfig.h>
@@ -17,42 +18,23 @@ namespace {
 // Painting outside a driver leaves cairo's and fontconfig's process-wide caches behind; give
 // them back when the tests end, as the driver does on release, so a leak checker sees only
 // real leaks.
+// The labels' text is laid out in a context as the driver makes it with no settings manager
+// on the desktop, let go of before those caches.
 class FontCaches : public ::testing::Environment {
 public:
     void TearDown() override {
+        text.reset();
         cairo_debug_reset_static_data();
         FcFini();
     }
+    pm::x11::PangoContextPtr text;
 };
-const auto* const fontCaches = ::testing::AddGlobalTestEnvironment(new FontCaches);
+auto* const fontCaches = static_cast<FontCaches*>(::testing::AddGlobalTestEnvironment(new FontCaches));
 
-using pm::x11::Mnemonic;
-
-struct MnemonicCase {
-    const char* text;
-    const char* shown;
-    size_t start;
-    size_t length;
-};
-
-class MnemonicTest : public ::testing::TestWithParam<MnemonicCase> {};
-
-TEST_P(MnemonicTest, TildeMarksTheLetterToUnderline) {
-    const Mnemonic m = pm::x11::parseMnemonic(GetParam().text);
-    EXPECT_EQ(m.shown, GetParam().shown);
-    EXPECT_EQ(m.underlineStart, GetParam().start);
-    EXPECT_EQ(m.underlineLength, GetParam().length);
+PangoContext* labelText() {
+    if (!fontCaches->text) fontCaches->text = pm::x11::makeLabelContext({});
+    return fontCaches->text.get();
 }
-
-constexpr size_t kNone = std::string::npos;
-
-INSTANTIATE_TEST_SUITE_P(X11, MnemonicTest,
-                         ::testing::Values(MnemonicCase{"~Cancel", "Cancel", 0, 1}, MnemonicCase{"E~xit", "Exit", 1, 1},
-                                           MnemonicCase{"Plain", "Plain", kNone, 0},
-                                           MnemonicCase{"a~~b", "a~b", kNone, 0}, MnemonicCase{"end~", "end", kNone, 0},
-                                           MnemonicCase{"~A~B", "AB", 0, 1},
-                                           MnemonicCase{"x~\xC3\xA9t\xC3\xA9", "x\xC3\xA9t\xC3\xA9", 1, 2},
-                                           MnemonicCase{"~\xC3", "\xC3", 0, 1}));
 
 pm::Look look(pm::WidgetKind kind, std::string text = "", bool enabled = true, bool pressed = false) {
     pm::Look l;
@@ -68,7 +50,7 @@ std::vector<uint32_t> render(const pm::Look& l, int width = 100, int height = 30
     pm::x11::SurfacePtr surface{cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)};
     {
         pm::x11::ContextPtr cr{cairo_create(surface.get())};
-        pm::x11::paintLook(cr.get(), l, width, height, nullptr, scale);
+        pm::x11::paintLook(cr.get(), l, width, height, labelText(), scale);
     }
     cairo_surface_flush(surface.get());
     std::vector<uint32_t> pixels(static_cast<size_t>(width * height));
