@@ -141,6 +141,10 @@ HWND X11Driver::createWindow(const WindowSpec& spec) {
     // The id is ours before the window exists: a frame is made on the server only once the
     // program has placed it, since some managers (weston's) keep a window where it was made.
     const HWND hwnd = xcb_generate_id(connection_.get());
+    // The font configuration loads in a thread of the text library's own from the first
+    // window on, while the program and the manager exchange what a frame needs; the first
+    // label's paint waits for what is left of it.
+    if (!labelText_) labelText_ = makeLabelContext(readDesktopText(connection_.get(), screen_));
     NativeWindow& native = windows_[hwnd];
     native.kind = spec.kind;
     native.parent = isFrame ? NULLHANDLE : spec.parent;
@@ -390,9 +394,6 @@ void X11Driver::paint(HWND hwnd, const Look& look) {
                 cairoDevice_.reset(cairo_device_reference(device));
         }
     }
-    // The text libraries and the font configuration are loaded on the first paint: a run that
-    // ends before it shows anything never pays for them.
-    if (!labelText_) labelText_ = makeLabelContext(readDesktopText(connection_.get(), screen_));
     if (!labelText_) return;
     // Drawn off screen first, then copied in one go: no flicker of half-drawn controls.
     ContextPtr cr{cairo_create(w->surface.get())};
