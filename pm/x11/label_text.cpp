@@ -105,6 +105,17 @@ DesktopText readDesktopText(xcb_connection_t* c, const xcb_screen_t* screen) {
     return desktop;
 }
 
+void LabelContextDeleter::operator()(PangoContext* context) const noexcept {
+    PangoFontMap* map = pango_context_get_font_map(context);
+    g_object_ref(map);
+    g_object_unref(context);
+    // The loading thread holds the map until it is done (moments after the first label is
+    // drawn, or at most the configuration's loading time when none was): wait for it, bounded.
+    constexpr int kMostWaits = 2000;  // of a millisecond each
+    for (int i = 0; i < kMostWaits && g_atomic_int_get(&G_OBJECT(map)->ref_count) > 1; ++i) g_usleep(1000);
+    g_object_unref(map);
+}
+
 PangoContextPtr makeLabelContext(const DesktopText& desktop) {
     PangoFontMapPtr fontMap{pango_cairo_font_map_new()};
     if (!fontMap) return nullptr;

@@ -16,7 +16,13 @@ namespace pm::x11 {
 struct GObjectDeleter {
     void operator()(void* object) const noexcept { g_object_unref(object); }
 };
-using PangoContextPtr = std::unique_ptr<PangoContext, GObjectDeleter>;
+// Lets go of a label context and of its font map with it, once the text library's thread that
+// loads the font configuration has let go of the map too: when it returns, the cairo fonts the
+// map cached are gone, and cairo's and fontconfig's process-wide data can be released.
+struct LabelContextDeleter {
+    void operator()(PangoContext* context) const noexcept;
+};
+using PangoContextPtr = std::unique_ptr<PangoContext, LabelContextDeleter>;
 using PangoFontMapPtr = std::unique_ptr<PangoFontMap, GObjectDeleter>;
 using PangoLayoutPtr = std::unique_ptr<PangoLayout, GObjectDeleter>;
 struct FontDescriptionDeleter {

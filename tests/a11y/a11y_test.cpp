@@ -72,11 +72,12 @@ BusPtr accessibilityBus() {
     return a11y;
 }
 
-// The processes connected to the accessibility bus now: one round trip per connection.
-std::vector<pid_t> processesOn(sd_bus* bus) {
+// The connections to the accessibility bus now, by unique name, with their processes: one
+// round trip per connection.
+std::vector<std::pair<std::string, pid_t>> connectionsOn(sd_bus* bus) {
     char** names = nullptr;
     if (sd_bus_list_names(bus, &names, nullptr) < 0) throw std::runtime_error("cannot list the bus's names");
-    std::vector<pid_t> pids;
+    std::vector<std::pair<std::string, pid_t>> connections;
     for (char** name = names; *name; ++name) {
         if (**name == ':') {
             sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -85,14 +86,41 @@ std::vector<pid_t> processesOn(sd_bus* bus) {
             if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                    "GetConnectionUnixProcessID", &error, &reply, "s", *name) >= 0 &&
                 sd_bus_message_read(reply, "u", &pid) >= 0)
-                pids.push_back(static_cast<pid_t>(pid));
+                connections.emplace_back(*name, static_cast<pid_t>(pid));
             sd_bus_message_unref(reply);
             sd_bus_error_free(&error);
         }
         std::free(*name);
     }
     std::free(names);
+    return connections;
+}
+
+std::vector<pid_t> processesOn(sd_bus* bus) {
+    std::vector<pid_t> pids;
+    for (const auto& [name, pid] : connectionsOn(bus)) pids.push_back(pid);
     return pids;
+}
+
+// What the application of process `pid` answers to AT-SPI's GetLocale for `category`
+// (0: messages), asked directly on the accessibility bus.
+std::string localeOf(pid_t pid, uint32_t category) {
+    BusPtr a11y = accessibilityBus();
+    for (const auto& [name, owner] : connectionsOn(a11y.get())) {
+        if (owner != pid) continue;
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_message* reply = nullptr;
+        const char* locale = nullptr;
+        std::string answer = "(no answer)";
+        if (sd_bus_call_method(a11y.get(), name.c_str(), "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application",
+                               "GetLocale", &error, &reply, "u", category) >= 0 &&
+            sd_bus_message_read(reply, "s", &locale) >= 0)
+            answer = locale;
+        sd_bus_message_unref(reply);
+        sd_bus_error_free(&error);
+        return answer;
+    }
+    return "(not on the bus)";
 }
 
 bool onBus(sd_bus* bus, pid_t pid) {
@@ -217,6 +245,39 @@ TEST_F(Accessibility, TheWindowAndItsCancelButtonAreListed) {
     EXPECT_EQ(button.has("focused"), focused);
     EXPECT_EQ(frame.has("active"), focused);
 }
+
+// The reader hears the label in the person's language, with its key, and the locale.
+struct Spoken {
+    const char* test;
+    const char* lang;      // LANG
+    const char* language;  // LANGUAGE
+    const char* name;
+    const char* actions;
+    const char* locale;    // what GetLocale answers for the messages
+};
+
+class SpokenLanguage : public Accessibility, public testing::WithParamInterface<Spoken> {};
+
+TEST_P(SpokenLanguage, TheButtonsNameAndTheApplicationsLocale) {
+    setSwitch(true, false);
+    xtest::Utility utility(server, {"/usr/bin/env", "LC_ALL=", "LC_MESSAGES=", std::string("LANG=") + GetParam().lang,
+                                    std::string("LANGUAGE=") + GetParam().language});
+    utility.waitShown();
+    const auto tree = readTree(utility.pid());
+    ASSERT_EQ(tree.size(), 3u) << utility.said();
+    EXPECT_EQ(tree[1].name, "Orvalent Auto Receive");  // the product's name is never translated
+    EXPECT_EQ(tree[2].name, GetParam().name);
+    EXPECT_EQ(tree[2].actions, GetParam().actions);
+    EXPECT_EQ(localeOf(utility.pid(), 0), GetParam().locale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SpokenLanguage,
+                         testing::Values(Spoken{"German", "de_DE.UTF-8", "", "Abbrechen", "click=<Alt>a", "de_DE.UTF-8"},
+                                         Spoken{"Japanese", "C.UTF-8", "ja", "キャンセル(C)", "click=<Alt>c", "C.UTF-8"},
+                                         Spoken{"Arabic", "C.UTF-8", "ar", "ألغِ", "click=<Alt>أ", "C.UTF-8"},
+                                         // no catalog: English
+                                         Spoken{"Esperanto", "C.UTF-8", "eo", "Cancel", "click=<Alt>c", "C.UTF-8"}),
+                         [](const auto& p) { return std::string(p.param.test); });
 
 TEST_F(Accessibility, ExtentsAreTheWindowsOnTheScreen) {
     setSwitch(true, false);
