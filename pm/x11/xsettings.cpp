@@ -57,7 +57,7 @@ std::optional<IntegerSettings> parseXSettings(std::span<const uint8_t> data, Str
     const auto count = in.word(4);
     if (!serial || !count || *count > kMostSettings) return std::nullopt;
     IntegerSettings settings;
-    if (strings) strings->clear();
+    StringSettings texts;  // handed out only when the whole property reads
     for (uint32_t i = 0; i < *count; ++i) {
         const auto type = in.byte();
         if (!type || !in.skip(1)) return std::nullopt;
@@ -77,7 +77,7 @@ std::optional<IntegerSettings> parseXSettings(std::span<const uint8_t> data, Str
             if (!length) return std::nullopt;
             auto value = in.text(*length);
             if (!value) return std::nullopt;
-            if (strings) strings->insert_or_assign(std::move(*name), std::move(*value));
+            texts.insert_or_assign(std::move(*name), std::move(*value));
             break;
         }
         case kColour:
@@ -87,6 +87,7 @@ std::optional<IntegerSettings> parseXSettings(std::span<const uint8_t> data, Str
             return std::nullopt;
         }
     }
+    if (strings) *strings = std::move(texts);
     return settings;
 }
 

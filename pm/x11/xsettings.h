@@ -12,7 +12,8 @@ namespace pm::x11 {
 
 // The integer settings of an _XSETTINGS_SETTINGS property, by name ("Xft/DPI",
 // "Gdk/WindowScalingFactor", ...), and its strings ("Gtk/FontName", "Xft/RGBA", ...) in
-// `strings` when given; colours are read past, not kept. The data is
+// `strings` when given (left untouched when the data is refused); colours are read past. The
+// data is
 // another program's: nullopt when it is not laid out as the format says (too short, a length
 // that runs past the end, an unknown byte order or type), never a read out of bounds.
 using IntegerSettings = std::map<std::string, int32_t, std::less<>>;
