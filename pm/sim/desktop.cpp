@@ -225,7 +225,9 @@ void Desktop::pointerAt(uint64_t time, ULONG windowId, bool down, int x, int y) 
 
 void Desktop::keyAt(uint64_t time, uint32_t codepoint, ULONG modifiers, ULONG virtualKey) {
     at(time, [=](Desktop& d) {
-        if (HWND frame = d.frameForInput(); frame && d.sink_) d.sink_->key(frame, codepoint, virtualKey, modifiers, codepoint);
+        // The simulated keyboard has one layout: what it types is the character itself.
+        if (HWND frame = d.frameForInput(); frame && d.sink_)
+            d.sink_->key(frame, codepoint, virtualKey, modifiers, codepoint);
     });
 }
 

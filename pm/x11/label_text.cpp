@@ -123,8 +123,7 @@ PangoContextPtr makeLabelContext(const DesktopText& desktop) {
     if (!context) return nullptr;
     // The desktop's family, else the one fontconfig gives for sans-serif; fallback for the
     // scripts that family lacks is fontconfig's, through Pango.
-    FontDescriptionPtr font{
-        pango_font_description_from_string(desktop.fontName.c_str())};
+    FontDescriptionPtr font{pango_font_description_from_string(desktop.fontName.c_str())};
     if (!font || !pango_font_description_get_family(font.get()) || !*pango_font_description_get_family(font.get()))
         font.reset(pango_font_description_from_string("sans-serif"));
     pango_font_description_unset_fields(font.get(), PANGO_FONT_MASK_SIZE);
