@@ -60,6 +60,28 @@ uint32_t foldCase(uint32_t codepoint) {
     return static_cast<uint32_t>(std::towlower(static_cast<wint_t>(codepoint)));
 }
 
+std::string mnemonicKeyName(std::string_view text) {
+    const uint32_t cp = mnemonicLetter(text);
+    std::string utf8;
+    if (cp == 0) return utf8;
+    if (cp < 0x80) {
+        utf8 += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (cp >> 6));
+        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        utf8 += static_cast<char>(0xE0 | (cp >> 12));
+        utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        utf8 += static_cast<char>(0xF0 | (cp >> 18));
+        utf8 += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return utf8;
+}
+
 uint32_t mnemonicLetter(std::string_view text) {
     const Mnemonic m = parseMnemonic(text);
     if (m.underlineStart == std::string::npos) return 0;

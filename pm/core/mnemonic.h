@@ -23,6 +23,9 @@ Mnemonic parseMnemonic(std::string_view text);
 // not UTF-8.
 uint32_t mnemonicLetter(std::string_view text);
 
+// mnemonicLetter written in UTF-8 ("c", "о"), as key bindings are named; empty when none.
+std::string mnemonicKeyName(std::string_view text);
+
 // The code point of a key's character made lower case, for comparing with mnemonicLetter.
 uint32_t foldCase(uint32_t codepoint);
 

@@ -34,6 +34,16 @@ TEST_P(MnemonicTest, TildeMarksTheLetterAltPresses) {
     EXPECT_EQ(pm::core::mnemonicLetter(c.text), c.letter);
 }
 
+TEST(MnemonicKeyName, TheLetterInLowerCaseAsKeyBindingsNameIt) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    EXPECT_EQ(pm::core::mnemonicKeyName("~Cancel"), "c");
+    EXPECT_EQ(pm::core::mnemonicKeyName("~\xD0\x9E\xD1\x82"), "\xD0\xBE");           // О → о
+    EXPECT_EQ(pm::core::mnemonicKeyName("~\xD8\xA3\xD9\x84"), "\xD8\xA3");           // أ has no case
+    EXPECT_EQ(pm::core::mnemonicKeyName("~\xF0\x90\x90\x80x"), "\xF0\x90\x90\xA8");  // Deseret 𐐀 → 𐐨
+    EXPECT_EQ(pm::core::mnemonicKeyName("Plain"), "");
+    EXPECT_EQ(pm::core::mnemonicKeyName("~\xC3"), "");  // not UTF-8: no key
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Labels, MnemonicTest,
     ::testing::Values(MnemonicCase{"~Cancel", "Cancel", 0, 1, 'c'}, MnemonicCase{"E~xit", "Exit", 1, 1, 'x'},

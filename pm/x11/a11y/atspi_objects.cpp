@@ -6,7 +6,6 @@
 
 #include "pm/core/mnemonic.h"
 
-#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -532,12 +531,9 @@ const sd_bus_vtable kCacheVtable[] = {
 std::string spokenName(std::string_view label) { return core::parseMnemonic(label).shown; }
 
 std::string keyBindingOf(std::string_view label) {
-    const core::Mnemonic mnemonic = core::parseMnemonic(label);
-    if (mnemonic.underlineStart == std::string::npos) return {};
-    std::string key = mnemonic.shown.substr(mnemonic.underlineStart, mnemonic.underlineLength);
-    // Alt with the letter, in either case, as the frame's keys are matched.
-    if (key.size() == 1) key[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[0])));
-    return "<Alt>" + key;
+    // Alt with the letter, in lower case, as the frame's keys are matched (either case works).
+    const std::string key = core::mnemonicKeyName(label);
+    return key.empty() ? std::string() : "<Alt>" + key;
 }
 
 bool serveObjects(sd_bus* bus, Bridge& bridge, std::vector<SlotPtr>& slots) {
