@@ -2,6 +2,7 @@
 // context the labels are laid out in.
 #include "pm/x11/label_text.h"
 
+#include "pm/x11/process_teardown.h"
 #include "pm/x11/xcb_ptr.h"
 #include "pm/x11/xsettings.h"
 
@@ -117,6 +118,7 @@ void LabelContextDeleter::operator()(PangoContext* context) const noexcept {
 }
 
 PangoContextPtr makeLabelContext(const DesktopText& desktop) {
+    textLibrariesLoaded();
     PangoFontMapPtr fontMap{pango_cairo_font_map_new()};
     if (!fontMap) return nullptr;
     PangoContextPtr context{pango_font_map_create_context(fontMap.get())};

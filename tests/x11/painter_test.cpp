@@ -3,7 +3,6 @@
 #include "pm/x11/label_text.h"
 #include "pm/x11/painter.h"
 
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,18 +14,12 @@
 namespace xtest {
 namespace {
 
-// Painting outside a driver leaves cairo's and fontconfig's process-wide caches behind; give
-// them back when the tests end, as the driver does on release, so a leak checker sees only
-// real leaks.
 // The labels' text is laid out in a context as the driver makes it with no settings manager
-// on the desktop, let go of before those caches.
+// on the desktop; Pango's, cairo's and fontconfig's process-wide caches stay to the end, as
+// in the driver (process_teardown.h).
 class FontCaches : public ::testing::Environment {
 public:
-    void TearDown() override {
-        text.reset();
-        cairo_debug_reset_static_data();
-        FcFini();
-    }
+    void TearDown() override { text.reset(); }
     pm::x11::PangoContextPtr text;
 };
 auto* const fontCaches = static_cast<FontCaches*>(::testing::AddGlobalTestEnvironment(new FontCaches));
