@@ -19,11 +19,15 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
-    const auto settings = pm::x11::parseXSettings(bytes);
+    pm::x11::StringSettings strings;
+    const auto settings = pm::x11::parseXSettings(bytes, &strings);
     if (settings) {
-        size_t names = 0;
-        for (const auto& [name, value] : *settings) names += name.size();
-        if (names > size) fail();  // every name was read from the data
+        size_t read = 0;
+        for (const auto& [name, value] : *settings) read += name.size();
+        for (const auto& [name, value] : strings) read += name.size() + value.size();
+        if (read > size) fail();  // every name and string was read from the data
+    } else if (!strings.empty()) {
+        fail();  // refused data leaves no strings behind
     }
     const auto dpi = pm::x11::resourceDpi({reinterpret_cast<const char*>(data), size});
     if (dpi && !(*dpi >= 24.0 && *dpi <= 2000.0)) fail();

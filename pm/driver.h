@@ -105,8 +105,10 @@ public:
     // The pointer moved while a button was held; x, y native to the window that saw the press.
     virtual void pointerMotion(HWND hwnd, int x, int y) = 0;
     // A key was pressed with the focus in the frame hwnd (or a window inside it).
-    // codepoint: the character the layout produces (0 if none); virtualKey: VK_* or 0.
-    virtual void key(HWND hwnd, uint32_t codepoint, ULONG virtualKey, ULONG modifiers) = 0;
+    // codepoint: the character the layout produces (0 if none), a Latin letter for a key held
+    // with Alt or Control on a layout of another script; typed: the character the active layout
+    // itself gives that key (what a mnemonic is matched with); virtualKey: VK_* or 0.
+    virtual void key(HWND hwnd, uint32_t codepoint, ULONG virtualKey, ULONG modifiers, uint32_t typed) = 0;
     // The window manager asks the frame to close (e.g. WM_DELETE_WINDOW).
     virtual void closeRequested(HWND frame) = 0;
     // Part of a window must be drawn again.
@@ -156,6 +158,9 @@ public:
     virtual void activate(HWND frame) = 0;
     virtual void minimize(HWND frame) = 0;
     virtual void setText(HWND hwnd, std::string_view text) = 0;
+    // A control's label in the person's language, through the program's message catalog;
+    // the label itself where the display has no catalogs (the simulated desktop).
+    virtual std::string translate(std::string_view label) { return std::string(label); }
     virtual void setEnabled(HWND hwnd, bool enabled) = 0;
     virtual void setIcon(HWND frame, std::span<const IconImage> images) = 0;
     virtual void paint(HWND hwnd, const Look& look) = 0;

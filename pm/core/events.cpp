@@ -1,5 +1,6 @@
 // What the display reports, turned into the messages a program sees.
 #include "pm/core/accelerator.h"
+#include "pm/core/mnemonic.h"
 #include "pm/core/window.h"
 
 namespace pm::core {
@@ -35,7 +36,7 @@ void State::pointerMotion(HWND hwnd, int x, int y) {
     post(hwnd, WM_MOUSEMOVE, pointerParam(*this, *w, x, y), MPVOID);
 }
 
-void State::key(HWND hwnd, uint32_t codepoint, ULONG virtualKey, ULONG modifiers) {
+void State::key(HWND hwnd, uint32_t codepoint, ULONG virtualKey, ULONG modifiers, uint32_t typed) {
     Window* frame = frameOf(*this, hwnd);
     if (!frame || !frame->enabled) return;
     // The frame's accelerator table turns matching keys into commands before anyone sees them.
@@ -43,6 +44,15 @@ void State::key(HWND hwnd, uint32_t codepoint, ULONG virtualKey, ULONG modifiers
         const ULONG msg = (accel->fs & AF_SYSCOMMAND) ? WM_SYSCOMMAND : (accel->fs & AF_HELP) ? WM_HELP : WM_COMMAND;
         post(frame->hwnd, msg, MPFROMSHORT(accel->cmd), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
         return;
+    }
+    // Alt with the letter a control's label marks presses it, as dialogs do: the letter as the
+    // active layout types it, so that a translated label's letter works on that language's
+    // keyboard (Alt with the Cyrillic letter on a Russian layout).
+    if ((modifiers & kAlt) && !(modifiers & kControl)) {
+        if (const HWND button = mnemonicButtonOf(*this, *frame, foldCase(typed))) {
+            post(button, BM_CLICK, MPVOID, MPVOID);
+            return;
+        }
     }
     // Other keys go to the control that holds the focus; what it leaves goes up to the frame.
     const HWND focus = focusOf(*this, *frame);

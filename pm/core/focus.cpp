@@ -1,6 +1,7 @@
 // The keyboard focus inside a frame and the keys a frame gives its controls, as dialogs do:
 // the focus sits on a control that can take it, Tab and Shift+Tab move it among them, and
 // Escape presses the frame's cancel button.
+#include "pm/core/mnemonic.h"
 #include "pm/core/window.h"
 
 #include <algorithm>
@@ -29,11 +30,10 @@ std::vector<Window*> focusable(State& st, const Window& frame) {
     return controls;
 }
 
-// A label as read aloud: the mnemonic marks dropped.
+// A label as read aloud, in lower case: the mnemonic marks dropped.
 std::string plainLabel(std::string_view text) {
-    std::string plain;
-    for (char c : text)
-        if (c != '~') plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string plain = parseMnemonic(text).shown;
+    for (char& c : plain) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return plain;
 }
 
@@ -82,6 +82,13 @@ HWND cancelButtonOf(State& st, const Window& frame) {
     for (const Window* w : controls)
         if (w->kind == WidgetKind::PushButton && (w->id == DID_CANCEL || plainLabel(w->text) == "cancel"))
             return w->hwnd;
+    return NULLHANDLE;
+}
+
+HWND mnemonicButtonOf(State& st, const Window& frame, uint32_t letter) {
+    if (letter == 0) return NULLHANDLE;
+    for (const Window* w : focusable(st, frame))
+        if (mnemonicLetter(shownText(st, *w)) == letter) return w->hwnd;
     return NULLHANDLE;
 }
 

@@ -85,7 +85,7 @@ public:
     // EventSink: what the display reports.
     void pointerButton(HWND hwnd, int button, bool down, int x, int y) override;
     void pointerMotion(HWND hwnd, int x, int y) override;
-    void key(HWND hwnd, uint32_t codepoint, ULONG virtualKey, ULONG modifiers) override;
+    void key(HWND hwnd, uint32_t codepoint, ULONG virtualKey, ULONG modifiers, uint32_t typed) override;
     void closeRequested(HWND frame) override;
     void exposed(HWND hwnd) override;
     void extentsChanged(HWND frame) override;

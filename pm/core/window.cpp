@@ -32,6 +32,13 @@ void collectSubtree(State& st, HWND hwnd, std::vector<HWND>& out) {
 
 }  // namespace
 
+std::string shownText(State& st, const Window& w) {
+    // A control's label is the program's text in the person's language; a frame's title is
+    // the product's name, and another program may look for it byte for byte: never translated.
+    const bool label = w.kind == WidgetKind::PushButton || w.kind == WidgetKind::StaticText;
+    return label && !w.text.empty() ? st.driver().translate(w.text) : w.text;
+}
+
 Window* frameOf(State& st, HWND hwnd) {
     Window* w = st.find(hwnd);
     while (w && w->parent != NULLHANDLE) w = st.find(w->parent);
@@ -41,7 +48,7 @@ Window* frameOf(State& st, HWND hwnd) {
 Look lookOf(State& st, const Window& w) {
     Look look;
     look.kind = w.kind;
-    look.text = w.text;
+    look.text = shownText(st, w);
     look.enabled = w.enabled;
     look.pressed = w.tracking && w.pointerInside;
     look.isDefault = (w.kind == WidgetKind::PushButton) && (w.style & BS_DEFAULT);
@@ -89,7 +96,7 @@ HWND createWindow(State& st, const NewWindow& spec) {
     native.kind = w->kind;
     native.id = w->id;
     native.frameFlags = w->frameFlags;
-    native.text = w->text;
+    native.text = shownText(st, *w);
     native.rect = nativeRect(st, *w);
     w->native = native.rect;
     native.visible = w->visible;
@@ -264,7 +271,7 @@ BOOL EXPENTRY WinSetWindowText(HWND hwnd, PCSZ pszText) {
     Window* w = st ? st->find(hwnd) : nullptr;
     if (!w) return FALSE;
     w->text = pszText ? pszText : "";
-    st->driver().setText(hwnd, w->text);
+    st->driver().setText(hwnd, shownText(*st, *w));
     invalidate(*w);
     return TRUE;
 }

@@ -36,6 +36,11 @@ MRESULT EXPENTRY staticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // What a window shows, for the display to draw.
 Look lookOf(State& st, const Window& w);
+// The text the person sees: a control's label translated, a frame's title as it is.
+std::string shownText(State& st, const Window& w);
+// The enabled, visible push button of the frame whose mnemonic (in its shown label) is
+// `letter` (case folded), or NULLHANDLE.
+HWND mnemonicButtonOf(State& st, const Window& frame, uint32_t letter);
 
 // The control of a frame that holds the keyboard focus: the one the frame last gave it to
 // while that one can still take it, else the first push button that can (visible, enabled),

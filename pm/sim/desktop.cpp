@@ -105,6 +105,10 @@ public:
         d_.record({.time = d_.now_, .kind = Event::Kind::Minimized, .hwnd = frame});
     }
 
+    std::string translate(std::string_view label) override {
+        const auto it = d_.translations.find(label);
+        return it == d_.translations.end() ? std::string(label) : it->second;
+    }
     void setText(HWND hwnd, std::string_view text) override {
         if (auto* w = find(hwnd)) w->text = std::string(text);
         for (auto& entry : d_.switchList_)
@@ -227,7 +231,9 @@ void Desktop::pointerAt(uint64_t time, ULONG windowId, bool down, int x, int y) 
 
 void Desktop::keyAt(uint64_t time, uint32_t codepoint, ULONG modifiers, ULONG virtualKey) {
     at(time, [=](Desktop& d) {
-        if (HWND frame = d.frameForInput(); frame && d.sink_) d.sink_->key(frame, codepoint, virtualKey, modifiers);
+        // The simulated keyboard has one layout: what it types is the character itself.
+        if (HWND frame = d.frameForInput(); frame && d.sink_)
+            d.sink_->key(frame, codepoint, virtualKey, modifiers, codepoint);
     });
 }
 

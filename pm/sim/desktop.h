@@ -85,6 +85,9 @@ public:
     // A manager that tells a frame's decorations only once the frame is shown (kwin, twm):
     // until then the frame has none.
     bool decorationsOnceShown = false;
+    // The program's message catalog in the person's language: a control's label, as the
+    // program gives it, to the label shown. Empty: every label as the program gives it.
+    std::map<std::string, std::string, std::less<>> translations;
     // Virtual milliseconds that reading the switch list takes.
     uint64_t switchListCost = 0;
 

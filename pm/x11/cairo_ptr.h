@@ -21,13 +21,8 @@ struct CairoDeviceDeleter {
     }
 };
 
-struct CairoFontFaceDeleter {
-    void operator()(cairo_font_face_t* f) const noexcept { cairo_font_face_destroy(f); }
-};
-
 using SurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 using ContextPtr = std::unique_ptr<cairo_t, CairoContextDeleter>;
 using DevicePtr = std::unique_ptr<cairo_device_t, CairoDeviceDeleter>;
-using FontFacePtr = std::unique_ptr<cairo_font_face_t, CairoFontFaceDeleter>;
 
 }  // namespace pm::x11

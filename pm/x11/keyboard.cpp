@@ -49,6 +49,7 @@ KeyPress KeyTranslator::translate(xkb_keycode_t keycode, uint16_t state) {
     if (active(XKB_MOD_NAME_CTRL)) key.modifiers |= kControl;
     if (active(XKB_MOD_NAME_ALT)) key.modifiers |= kAlt;
     // Only a key held with Control or Alt is a shortcut; without them it types its own character.
+    key.typed = xkb_keysym_to_utf32(keysym);
     const bool shortcut = key.modifiers & (kControl | kAlt);
     if (shortcut && keysym != XKB_KEY_NoSymbol && !isLatin(keysym)) {
         if (const xkb_keysym_t latin = latinSymbol(keycode, mods, group); latin != XKB_KEY_NoSymbol) keysym = latin;

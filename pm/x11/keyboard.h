@@ -22,7 +22,8 @@ struct XkbStateDeleter {
 };
 
 struct KeyPress {
-    uint32_t codepoint = 0;  // what the layout produces; 0 if nothing
+    uint32_t codepoint = 0;  // what the layout produces, Latin for a shortcut; 0 if nothing
+    uint32_t typed = 0;      // what the active layout itself gives the key, shortcut or not
     ULONG virtualKey = 0;    // VK_* or 0
     ULONG modifiers = 0;     // KeyModifier bits
 };

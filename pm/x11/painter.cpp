@@ -1,19 +1,52 @@
 // painter.cpp - drawing the client background, the 3-D push button and static text with cairo.
 #include "pm/x11/painter.h"
 
+#include "pm/x11/label_text.h"
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 
 namespace pm::x11 {
 namespace {
+
+using core::Mnemonic;
+using core::parseMnemonic;
 
 constexpr uint32_t kLightBevel = 0xFFFFFF;
 constexpr uint32_t kDarkBevel = 0x808080;
 constexpr uint32_t kOutline = 0x000000;
 constexpr uint32_t kText = 0x000000;
 constexpr uint32_t kGreyText = 0x808080;
-constexpr const char* kFontFamily = "DejaVu Sans";
-constexpr double kFontSize = 12.0;
+constexpr double kFontSize = 12.0;  // pixels per unit of the program
+
+struct MetricsDeleter {
+    void operator()(PangoFontMetrics* m) const noexcept { pango_font_metrics_unref(m); }
+};
+
+// The context's family at the label's size.
+FontDescriptionPtr labelFont(PangoContext* text, double s) {
+    FontDescriptionPtr font{pango_font_description_copy(pango_context_get_font_description(text))};
+    pango_font_description_set_absolute_size(font.get(), kFontSize * s * PANGO_SCALE);
+    return font;
+}
+
+// The label laid out as one line: the script of each run shaped in a font that has its
+// glyphs, the runs in their bidirectional order, the paragraph's direction from its text.
+PangoLayoutPtr layOut(PangoContext* text, const std::string& shown, const PangoFontDescription* font) {
+    PangoLayoutPtr layout{pango_layout_new(text)};
+    pango_layout_set_font_description(layout.get(), font);
+    pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
+    pango_layout_set_text(layout.get(), shown.data(), static_cast<int>(shown.size()));
+    return layout;
+}
+
+double logicalWidth(PangoLayout* layout) {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return logical.width / double(PANGO_SCALE);
+}
 
 void setColour(cairo_t* cr, uint32_t rgb) {
     cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
@@ -25,37 +58,30 @@ void fill(cairo_t* cr, double x, double y, double w, double h, uint32_t rgb) {
     cairo_fill(cr);
 }
 
-// Length of the UTF-8 sequence that starts with `lead` (1 for a stray byte).
-size_t sequenceLength(unsigned char lead) {
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
-// Draws `label` with its left end at x and its baseline centred vertically in [0, height).
-void drawLabel(cairo_t* cr, const Mnemonic& label, double x, int height, uint32_t colour, double s) {
-    cairo_font_extents_t font;
-    cairo_font_extents(cr, &font);
-    const double baseline = std::round((height - (font.ascent + font.descent)) / 2.0 + font.ascent);
+// Draws `label` with its left end at x and its baseline where the family's own ascent and
+// descent are centred vertically in [0, height): every language's label sits on the line the
+// English one does, whatever fallback font draws it.
+void drawLabel(cairo_t* cr, PangoLayout* layout, const PangoFontDescription* font, const Mnemonic& label, double x,
+               int height, uint32_t colour, double s) {
+    PangoContext* text = pango_layout_get_context(layout);
+    const std::unique_ptr<PangoFontMetrics, MetricsDeleter> metrics{pango_context_get_metrics(text, font, nullptr)};
+    const double ascent = pango_font_metrics_get_ascent(metrics.get()) / double(PANGO_SCALE);
+    const double descent = pango_font_metrics_get_descent(metrics.get()) / double(PANGO_SCALE);
+    const double baseline = std::round((height - (ascent + descent)) / 2.0 + ascent);
     setColour(cr, colour);
-    cairo_move_to(cr, x, baseline);
-    cairo_show_text(cr, label.shown.c_str());
+    cairo_move_to(cr, x, baseline - pango_layout_get_baseline(layout) / double(PANGO_SCALE));
+    pango_cairo_show_layout(cr, layout);
     if (label.underlineStart == std::string::npos) return;
-    cairo_text_extents_t before, letter;
-    cairo_text_extents(cr, label.shown.substr(0, label.underlineStart).c_str(), &before);
-    cairo_text_extents(cr, label.shown.substr(label.underlineStart, label.underlineLength).c_str(), &letter);
+    // The marked letter's place in the line, wherever the bidirectional order put it.
+    PangoRectangle letter;
+    pango_layout_index_to_pos(layout, static_cast<int>(label.underlineStart), &letter);
+    const double from = std::min(letter.x, letter.x + letter.width) / double(PANGO_SCALE);
+    const double to = std::max(letter.x, letter.x + letter.width) / double(PANGO_SCALE);
     const double underlineY = baseline + s + s / 2;
     cairo_set_line_width(cr, s);
-    cairo_move_to(cr, std::round(x + before.x_advance), underlineY);
-    cairo_line_to(cr, std::round(x + before.x_advance + letter.x_advance), underlineY);
+    cairo_move_to(cr, std::round(x + from), underlineY);
+    cairo_line_to(cr, std::round(x + to), underlineY);
     cairo_stroke(cr);
-}
-
-double labelWidth(cairo_t* cr, const Mnemonic& label) {
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, label.shown.c_str(), &extents);
-    return extents.x_advance;
 }
 
 // A bevel: `topLeft` along the top and left edges, `bottomRight` along the others, `width` wide.
@@ -85,7 +111,7 @@ void focusIndicator(cairo_t* cr, double w, double h, double s) {
     cairo_fill(cr);
 }
 
-void paintPushButton(cairo_t* cr, const Look& look, int width, int height, double s) {
+int paintPushButton(cairo_t* cr, PangoContext* text, const Look& look, int width, int height, double s) {
     const double w = width, h = height;
     fill(cr, 0, 0, w, h, kOutline);
     fill(cr, s, s, w - 2 * s, h - 2 * s, kButtonFaceColour);
@@ -96,60 +122,52 @@ void paintPushButton(cairo_t* cr, const Look& look, int width, int height, doubl
         bevel(cr, 2 * s, 2 * s, w - 4 * s, h - 4 * s, s, kButtonFaceColour, kDarkBevel);
     }
     const Mnemonic label = parseMnemonic(look.text);
+    const FontDescriptionPtr font = labelFont(text, s);
+    const PangoLayoutPtr layout = layOut(text, label.shown, font.get());
     const double shift = look.pressed ? s : 0;  // a pressed face seems to sink under the pointer
-    const double x = std::round((w - labelWidth(cr, label)) / 2.0) + shift;
+    const double x = std::round((w - logicalWidth(layout.get())) / 2.0) + shift;
     cairo_save(cr);
     cairo_translate(cr, 0, shift);
-    drawLabel(cr, label, x, height, look.enabled ? kText : kGreyText, s);
+    drawLabel(cr, layout.get(), font.get(), label, x, height, look.enabled ? kText : kGreyText, s);
     cairo_restore(cr);
     if (look.focused && look.enabled) focusIndicator(cr, w, h, s);
+    return pango_layout_get_unknown_glyphs_count(layout.get());
 }
 
-void paintStaticText(cairo_t* cr, const Look& look, int width, int height, double s) {
+int paintStaticText(cairo_t* cr, PangoContext* text, const Look& look, int width, int height, double s) {
     fill(cr, 0, 0, width, height, kWindowColour);
-    drawLabel(cr, parseMnemonic(look.text), 0, height, look.enabled ? kText : kGreyText, s);
+    const Mnemonic label = parseMnemonic(look.text);
+    const FontDescriptionPtr font = labelFont(text, s);
+    const PangoLayoutPtr layout = layOut(text, label.shown, font.get());
+    // Text that runs right to left starts at the right edge.
+    const bool rightToLeft = pango_layout_get_direction(layout.get(), 0) == PANGO_DIRECTION_RTL;
+    const double x = rightToLeft ? std::round(width - logicalWidth(layout.get())) : 0;
+    drawLabel(cr, layout.get(), font.get(), label, x, height, look.enabled ? kText : kGreyText, s);
+    return pango_layout_get_unknown_glyphs_count(layout.get());
 }
 
 }  // namespace
 
-Mnemonic parseMnemonic(std::string_view text) {
-    Mnemonic m;
-    m.shown.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '~') {
-            m.shown += text[i];
-            continue;
-        }
-        if (i + 1 < text.size() && m.underlineStart == std::string::npos && text[i + 1] != '~') {
-            m.underlineStart = m.shown.size();
-            m.underlineLength = std::min(sequenceLength(static_cast<unsigned char>(text[i + 1])), text.size() - i - 1);
-        } else if (i + 1 < text.size() && text[i + 1] == '~') {
-            m.shown += '~';  // "~~" shows one tilde
-            ++i;
-        }
-    }
-    return m;
+double labelWidth(PangoContext* text, const Look& look, int scale) {
+    const FontDescriptionPtr font = labelFont(text, scale);
+    return logicalWidth(layOut(text, parseMnemonic(look.text).shown, font.get()).get());
 }
 
-void paintLook(cairo_t* cr, const Look& look, int width, int height, cairo_font_face_t* font, int scale) {
+int paintLook(cairo_t* cr, const Look& look, int width, int height, PangoContext* text, int scale) {
     const double s = scale;
-    if (font)
-        cairo_set_font_face(cr, font);
-    else
-        cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, kFontSize * s);
+    // The context follows the surface it draws on (its transformation and font options).
+    pango_cairo_update_context(cr, text);
     switch (look.kind) {
     case WidgetKind::PushButton:
-        paintPushButton(cr, look, width, height, s);
-        break;
+        return paintPushButton(cr, text, look, width, height, s);
     case WidgetKind::StaticText:
-        paintStaticText(cr, look, width, height, s);
-        break;
+        return paintStaticText(cr, text, look, width, height, s);
     case WidgetKind::Frame:
     case WidgetKind::Client:
         fill(cr, 0, 0, width, height, kWindowColour);
         break;
     }
+    return 0;
 }
 
 }  // namespace pm::x11

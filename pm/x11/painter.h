@@ -1,12 +1,13 @@
 // painter.h - how windows of the layer look: the system colours and the controls' drawing.
 #pragma once
 
+#include "pm/core/mnemonic.h"
 #include "pm/driver.h"
 
 #include <cairo.h>
+#include <pango/pango.h>
 
 #include <cstdint>
-#include <string>
 
 namespace pm::x11 {
 
@@ -15,18 +16,14 @@ namespace pm::x11 {
 inline constexpr uint32_t kWindowColour = 0xFFFFFF;
 inline constexpr uint32_t kButtonFaceColour = 0xD4D0C8;
 
-// A label as shown: the '~' marks dropped, and the byte range of the letter to underline.
-struct Mnemonic {
-    std::string shown;
-    size_t underlineStart = std::string::npos;  // npos: nothing underlined
-    size_t underlineLength = 0;
-};
-Mnemonic parseMnemonic(std::string_view text);
+// Draws a window of `width` x `height` pixels with the look the core chose, its label laid out
+// in `text` (the desktop's font and rendering options), at `scale` pixels per unit: lines,
+// bevels and the label grow with it (`scale` is the driver's, at least 1). Returns how many of the label's characters no installed
+// font has a glyph for (drawn as empty boxes): 0 when every one is drawn.
+int paintLook(cairo_t* cr, const Look& look, int width, int height, PangoContext* text, int scale = 1);
 
-// Draws a window of `width` x `height` pixels with the look the core chose, its label in
-// `font` (nullptr: the label family found by name), at `scale` pixels per unit (the driver's,
-// at least 1): lines, bevels and the label grow with it.
-void paintLook(cairo_t* cr, const Look& look, int width, int height, cairo_font_face_t* font = nullptr,
-               int scale = 1);
+// How wide the label of `look` is when drawn in `text` at `scale`, in pixels (the button does
+// not grow to it yet: a label wider than its button is cut at the button's edges).
+double labelWidth(PangoContext* text, const Look& look, int scale = 1);
 
 }  // namespace pm::x11

@@ -9,5 +9,9 @@ namespace pm::x11 {
 // never when one display is released, since another connection may still draw.
 void displayOpened();
 void displayReleased();
+// Pango was loaded: it keeps fonts and fontconfig patterns of its own until the process ends,
+// so cairo's and fontconfig's data are then left to the process's end too (reachable, not
+// leaked), since giving them back under Pango's caches aborts in those libraries' checks.
+void textLibrariesLoaded();
 
 }  // namespace pm::x11

@@ -5,7 +5,7 @@
 #include "pm/x11/a11y/bridge.h"
 #include "pm/x11/diagnostics.h"
 #include "pm/x11/frame_properties.h"
-#include "pm/x11/label_font.h"
+#include "pm/x11/label_text.h"
 #include "pm/x11/painter.h"
 #include "pm/x11/posted_message.h"
 #include "pm/x11/process_teardown.h"
@@ -147,6 +147,10 @@ HWND X11Driver::createWindow(const WindowSpec& spec) {
     // The id is ours before the window exists: a frame is made on the server only once the
     // program has placed it, since some managers (weston's) keep a window where it was made.
     const HWND hwnd = xcb_generate_id(connection_.get());
+    // The font configuration loads in a thread of the text library's own from the first
+    // window on, while the program and the manager exchange what a frame needs; the first
+    // label's paint waits for what is left of it.
+    if (!labelText_) labelText_ = makeLabelContext(readDesktopText(connection_.get(), screen_));
     NativeWindow& native = windows_[hwnd];
     native.kind = spec.kind;
     native.parent = isFrame ? NULLHANDLE : spec.parent;
@@ -398,19 +402,23 @@ void X11Driver::paint(HWND hwnd, const Look& look) {
                 cairoDevice_.reset(cairo_device_reference(device));
         }
     }
-    if (!labelFontTried_) {
-        labelFont_ = openLabelFont();
-        labelFontTried_ = true;
-    }
+    if (!labelText_) return;
     // Drawn off screen first, then copied in one go: no flicker of half-drawn controls.
     ContextPtr cr{cairo_create(w->surface.get())};
     cairo_push_group(cr.get());
-    paintLook(cr.get(), look, w->width, w->height, labelFont_.get(), scale_);
+    const int missing = paintLook(cr.get(), look, w->width, w->height, labelText_.get(), scale_);
+    if (!look.text.empty() && look.kind != WidgetKind::Frame)
+        debugLine("label \"%s\" of window 0x%08x drawn, %d characters without a glyph", look.text.c_str(), hwnd, missing);
     cairo_pop_group_to_source(cr.get());
     cairo_paint(cr.get());
     cr.reset();
     cairo_surface_flush(w->surface.get());
     xcb_flush(connection_.get());
+}
+
+std::string X11Driver::translate(std::string_view label) {
+    if (!catalog_) catalog_ = std::make_unique<MessageCatalog>();
+    return catalog_->translate(label);
 }
 
 bool X11Driver::postToForeign(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) {
@@ -447,7 +455,7 @@ bool X11Driver::release() {
     accessibility_.reset();  // what it still holds for a screen reader is written out first
     windows_.clear();
     cairoDevice_.reset();
-    labelFont_.reset();
+    labelText_.reset();
     inbox_.close();
     connection_.reset();
     displayReleased();

@@ -8,6 +8,8 @@
 #include "pm/x11/event_inbox.h"
 #include "pm/x11/frame_record.h"
 #include "pm/x11/keyboard.h"
+#include "pm/x11/label_text.h"
+#include "pm/x11/message_catalog.h"
 #include "pm/x11/monitors.h"
 #include "pm/x11/single_instance.h"
 #include "pm/x11/switch_list.h"
@@ -49,6 +51,7 @@ public:
     void activate(HWND frame) override;
     void minimize(HWND frame) override;
     void setText(HWND hwnd, std::string_view text) override;
+    std::string translate(std::string_view label) override;
     void setEnabled(HWND hwnd, bool enabled) override;
     void setIcon(HWND frame, std::span<const IconImage> images) override;
     void paint(HWND hwnd, const Look& look) override;
@@ -160,8 +163,8 @@ private:
     std::unique_ptr<Keyboard> keyboard_;  // loaded on the first key: most runs never see one
     bool keyboardTried_ = false;
     DevicePtr cairoDevice_;  // finished after the surfaces below, before the connection
-    FontFacePtr labelFont_;  // opened on the first paint
-    bool labelFontTried_ = false;
+    std::unique_ptr<MessageCatalog> catalog_;  // opened on the first label
+    PangoContextPtr labelText_;  // the labels' font and rendering options, made on the first paint
     std::unordered_map<HWND, NativeWindow> windows_;
     uint64_t nextOrder_ = 0;
     int scale_ = 1;                              // pixels per unit of the program

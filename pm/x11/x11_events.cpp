@@ -114,7 +114,7 @@ void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
         }
         if (!keyboard_) break;
         const KeyPress key = keyboard_->translate(e.detail, e.state);
-        if (key.codepoint || key.virtualKey) sink.key(w->frame, key.codepoint, key.virtualKey, key.modifiers);
+        if (key.codepoint || key.virtualKey) sink.key(w->frame, key.codepoint, key.virtualKey, key.modifiers, key.typed);
         break;
     }
     case XCB_MAPPING_NOTIFY: {

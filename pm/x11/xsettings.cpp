@@ -49,7 +49,7 @@ private:
 
 }  // namespace
 
-std::optional<IntegerSettings> parseXSettings(std::span<const uint8_t> data) {
+std::optional<IntegerSettings> parseXSettings(std::span<const uint8_t> data, StringSettings* strings) {
     if (data.empty() || (data[0] != kLeastSignificantFirst && data[0] != kMostSignificantFirst)) return std::nullopt;
     Reader in(data, data[0] == kMostSignificantFirst);
     in.skip(4);  // byte order and three unused bytes
@@ -57,6 +57,7 @@ std::optional<IntegerSettings> parseXSettings(std::span<const uint8_t> data) {
     const auto count = in.word(4);
     if (!serial || !count || *count > kMostSettings) return std::nullopt;
     IntegerSettings settings;
+    StringSettings texts;  // handed out only when the whole property reads
     for (uint32_t i = 0; i < *count; ++i) {
         const auto type = in.byte();
         if (!type || !in.skip(1)) return std::nullopt;
@@ -73,7 +74,10 @@ std::optional<IntegerSettings> parseXSettings(std::span<const uint8_t> data) {
         }
         case kString: {
             const auto length = in.word(4);
-            if (!length || !in.text(*length)) return std::nullopt;
+            if (!length) return std::nullopt;
+            auto value = in.text(*length);
+            if (!value) return std::nullopt;
+            texts.insert_or_assign(std::move(*name), std::move(*value));
             break;
         }
         case kColour:
@@ -83,6 +87,7 @@ std::optional<IntegerSettings> parseXSettings(std::span<const uint8_t> data) {
             return std::nullopt;
         }
     }
+    if (strings) *strings = std::move(texts);
     return settings;
 }
 

@@ -11,10 +11,13 @@
 namespace pm::x11 {
 
 // The integer settings of an _XSETTINGS_SETTINGS property, by name ("Xft/DPI",
-// "Gdk/WindowScalingFactor", ...). Strings and colours are read past, not kept. The data is
+// "Gdk/WindowScalingFactor", ...), and its strings ("Gtk/FontName", "Xft/RGBA", ...) in
+// `strings` when given (left untouched when the data is refused); colours are read past. The
+// data is
 // another program's: nullopt when it is not laid out as the format says (too short, a length
 // that runs past the end, an unknown byte order or type), never a read out of bounds.
 using IntegerSettings = std::map<std::string, int32_t, std::less<>>;
-std::optional<IntegerSettings> parseXSettings(std::span<const uint8_t> data);
+using StringSettings = std::map<std::string, std::string, std::less<>>;
+std::optional<IntegerSettings> parseXSettings(std::span<const uint8_t> data, StringSettings* strings = nullptr);
 
 }  // namespace pm::x11

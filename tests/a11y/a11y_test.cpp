@@ -114,6 +114,27 @@ std::string connectionOf(sd_bus* bus, pid_t pid) {
     return {};
 }
 
+// What the application of process `pid` answers to AT-SPI's GetLocale for `category`
+// (0: messages), asked directly on the accessibility bus.
+std::string localeOf(pid_t pid, uint32_t category) {
+    BusPtr a11y = accessibilityBus();
+    for (const auto& [name, owner] : connectionsOn(a11y.get())) {
+        if (owner != pid) continue;
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_message* reply = nullptr;
+        const char* locale = nullptr;
+        std::string answer = "(no answer)";
+        if (sd_bus_call_method(a11y.get(), name.c_str(), "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application",
+                               "GetLocale", &error, &reply, "u", category) >= 0 &&
+            sd_bus_message_read(reply, "s", &locale) >= 0)
+            answer = locale;
+        sd_bus_message_unref(reply);
+        sd_bus_error_free(&error);
+        return answer;
+    }
+    return "(not on the bus)";
+}
+
 bool onBus(sd_bus* bus, pid_t pid) { return !connectionOf(bus, pid).empty(); }
 
 // The launcher of the session's accessibility bus, for the whole program; its settings kept
@@ -238,6 +259,39 @@ TEST_F(Accessibility, TheWindowAndItsCancelButtonAreListed) {
     EXPECT_EQ(button.has("focused"), focused);
     EXPECT_EQ(frame.has("active"), focused);
 }
+
+// The reader hears the label in the person's language, with its key, and the locale.
+struct Spoken {
+    const char* test;
+    const char* lang;      // LANG
+    const char* language;  // LANGUAGE
+    const char* name;
+    const char* actions;
+    const char* locale;    // what GetLocale answers for the messages
+};
+
+class SpokenLanguage : public Accessibility, public testing::WithParamInterface<Spoken> {};
+
+TEST_P(SpokenLanguage, TheButtonsNameAndTheApplicationsLocale) {
+    setSwitch(true, false);
+    xtest::Utility utility(server, {"/usr/bin/env", "LC_ALL=", "LC_MESSAGES=", std::string("LANG=") + GetParam().lang,
+                                    std::string("LANGUAGE=") + GetParam().language});
+    utility.waitShown();
+    const auto tree = readTree(utility.pid());
+    ASSERT_EQ(tree.size(), 3u) << utility.said();
+    EXPECT_EQ(tree[1].name, "Orvalent Auto Receive");  // the product's name is never translated
+    EXPECT_EQ(tree[2].name, GetParam().name);
+    EXPECT_EQ(tree[2].actions, GetParam().actions);
+    EXPECT_EQ(localeOf(utility.pid(), 0), GetParam().locale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SpokenLanguage,
+                         testing::Values(Spoken{"German", "de_DE.UTF-8", "", "Abbrechen", "click=<Alt>a", "de_DE.UTF-8"},
+                                         Spoken{"Japanese", "C.UTF-8", "ja", "キャンセル(C)", "click=<Alt>c", "C.UTF-8"},
+                                         Spoken{"Arabic", "C.UTF-8", "ar", "ألغِ", "click=<Alt>أ", "C.UTF-8"},
+                                         // no catalog: English
+                                         Spoken{"Esperanto", "C.UTF-8", "eo", "Cancel", "click=<Alt>c", "C.UTF-8"}),
+                         [](const auto& p) { return std::string(p.param.test); });
 
 TEST_F(Accessibility, ExtentsAreTheWindowsOnTheScreen) {
     setSwitch(true, false);

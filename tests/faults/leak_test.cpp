@@ -29,7 +29,8 @@ std::vector<std::string> memoryChecker() {
     setenv("ASAN_OPTIONS", options.c_str(), 1);
     return {};
 #else
-    return {VALGRIND_PATH, "--quiet", "--leak-check=full", "--errors-for-leak-kinds=definite",
+    return {VALGRIND_PATH, "--quiet", "--suppressions=" VALGRIND_SUPPRESSIONS, "--leak-check=full",
+            "--errors-for-leak-kinds=definite",
             "--show-leak-kinds=definite", "--error-exitcode=" + std::to_string(kCheckerComplained)};
 #endif
 }

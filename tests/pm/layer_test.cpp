@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -284,6 +285,48 @@ INSTANTIATE_TEST_SUITE_P(Buttons, EscapeKey,
                                          EscapeCase{"id_did_cancel", "~Stop", DID_CANCEL, true},
                                          EscapeCase{"neither", "~Close", 9, false}),
                          [](const testing::TestParamInfo<EscapeCase>& p) { return std::string(p.param.name); });
+
+// In the person's language: the label shown is the catalog's, the frame's title never is;
+// Alt with the translated label's letter presses the button, as Alt with the program's own
+// accelerators and Escape still do.
+struct TranslatedKey {
+    const char* name;
+    uint32_t typed;
+    ULONG virtualKey;
+    ULONG modifiers;
+    bool pressed;
+};
+
+class TranslatedLabel : public Layer, public testing::WithParamInterface<TranslatedKey> {
+protected:
+    // Letters are matched case-blind by the C library's case mapping, in a UTF-8 locale as a
+    // program on a desktop runs in.
+    static void SetUpTestSuite() { std::setlocale(LC_CTYPE, "C.UTF-8"); }
+};
+
+TEST_P(TranslatedLabel, KeysMeetTheLabelShown) {
+    desktop.translations = {{"~Cancel", "~\xD0\x9E\xD1\x82\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB0"},  // ~Отмена
+                            {"Test", "Translated title"}};
+    makeFrame();
+    const HWND button = WinCreateWindow(client, WC_BUTTON, "~Cancel", WS_VISIBLE, 0, 0, 10, 10, client, HWND_TOP, 257,
+                                        nullptr, nullptr);
+    desktop.keyAt(10, GetParam().typed, GetParam().modifiers, GetParam().virtualKey);
+    desktop.postAt(60, FID_CLIENT, WM_QUIT, 0, 0);
+    loop();
+    EXPECT_EQ(desktop.windowByHandle(button)->text, "~\xD0\x9E\xD1\x82\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB0");
+    EXPECT_EQ(desktop.windowByHandle(frame)->text, "Test");
+    EXPECT_EQ(seenIds(WM_COMMAND), GetParam().pressed ? std::vector<ULONG>{257} : std::vector<ULONG>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TranslatedLabel,
+    testing::Values(TranslatedKey{"AltCyrillicO", 0x43E, 0, pm::kAlt, true},
+                    TranslatedKey{"AltShiftCyrillicO", 0x41E, 0, pm::kAlt | pm::kShift, true},
+                    TranslatedKey{"CyrillicOAlone", 0x43E, 0, 0, false},
+                    TranslatedKey{"ControlAltCyrillicO", 0x43E, 0, pm::kAlt | pm::kControl, false},
+                    TranslatedKey{"AltLatinC", 'c', 0, pm::kAlt, false},  // no accelerator table here
+                    TranslatedKey{"Escape", 0x1B, VK_ESC, 0, true}),
+    [](const testing::TestParamInfo<TranslatedKey>& p) { return std::string(p.param.name); });
 
 TEST_F(Layer, DestroyingTheFrameDestroysItsChildrenAndTheirTimers) {
     makeFrame();

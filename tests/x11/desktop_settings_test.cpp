@@ -17,14 +17,21 @@ namespace {
 
 using pm::x11::IntegerSettings;
 
-TEST(XSettings, ReadsIntegersPastStringsAndColoursInEitherByteOrder) {
+TEST(XSettings, ReadsIntegersAndStringsPastColoursInEitherByteOrder) {
     for (bool big : {false, true}) {
         SettingsBytes b(big);
         b.string("Net/ThemeName", "Adwaita").colour("Gtk/Colour").integer("Gdk/WindowScalingFactor", 2)
-            .integer("Xft/DPI", 196608).integer("Xft/Antialias", -1);
-        const auto settings = pm::x11::parseXSettings(b.bytes());
+            .integer("Xft/DPI", 196608).integer("Xft/Antialias", -1).string("Gtk/FontName", "Cantarell 11");
+        pm::x11::StringSettings strings;
+        const auto settings = pm::x11::parseXSettings(b.bytes(), &strings);
         ASSERT_TRUE(settings) << (big ? "big-endian" : "little-endian");
         EXPECT_EQ(*settings, (IntegerSettings{{"Gdk/WindowScalingFactor", 2}, {"Xft/DPI", 196608}, {"Xft/Antialias", -1}}));
+        EXPECT_EQ(strings, (pm::x11::StringSettings{{"Gtk/FontName", "Cantarell 11"}, {"Net/ThemeName", "Adwaita"}}));
+        // Cut inside its last string, the property is refused and gives no strings.
+        const std::vector<uint8_t> whole = b.bytes();
+        pm::x11::StringSettings none{{"kept", "as it was"}};
+        EXPECT_FALSE(pm::x11::parseXSettings({whole.data(), whole.size() - 4}, &none));
+        EXPECT_EQ(none, (pm::x11::StringSettings{{"kept", "as it was"}}));
     }
 }
 

@@ -31,8 +31,9 @@ void EventRecorder::pointerMotion(HWND hwnd, int x, int y) {
     e.y = y;
     events.push_back(e);
 }
-void EventRecorder::key(HWND hwnd, uint32_t codepoint, ULONG virtualKey, ULONG modifiers) {
+void EventRecorder::key(HWND hwnd, uint32_t codepoint, ULONG virtualKey, ULONG modifiers, uint32_t typed) {
     RecordedEvent e{Kind::Key};
+    e.typed = typed;
     e.hwnd = hwnd;
     e.codepoint = codepoint;
     e.virtualKey = virtualKey;

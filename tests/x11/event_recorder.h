@@ -18,6 +18,7 @@ struct RecordedEvent {
     int x = 0, y = 0;
     uint32_t codepoint = 0;
     ULONG virtualKey = 0, modifiers = 0;
+    uint32_t typed = 0;
     ULONG msg = 0, mp1 = 0, mp2 = 0;
 };
 
@@ -25,7 +26,7 @@ class EventRecorder final : public pm::EventSink {
 public:
     void pointerButton(HWND hwnd, int button, bool down, int x, int y) override;
     void pointerMotion(HWND hwnd, int x, int y) override;
-    void key(HWND hwnd, uint32_t codepoint, ULONG virtualKey, ULONG modifiers) override;
+    void key(HWND hwnd, uint32_t codepoint, ULONG virtualKey, ULONG modifiers, uint32_t typed) override;
     void closeRequested(HWND frame) override;
     void exposed(HWND hwnd) override;
     void extentsChanged(HWND frame) override;

@@ -1,8 +1,8 @@
 // painter_test.cpp - the controls' looks, drawn on an image surface.
 #include "pm/x11/cairo_ptr.h"
+#include "pm/x11/label_text.h"
 #include "pm/x11/painter.h"
 
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,45 +14,20 @@
 namespace xtest {
 namespace {
 
-// Painting outside a driver leaves cairo's and fontconfig's process-wide caches behind; give
-// them back when the tests end, as the driver does on release, so a leak checker sees only
-// real leaks.
+// The labels' text is laid out in a context as the driver makes it with no settings manager
+// on the desktop; Pango's, cairo's and fontconfig's process-wide caches stay to the end, as
+// in the driver (process_teardown.h).
 class FontCaches : public ::testing::Environment {
 public:
-    void TearDown() override {
-        cairo_debug_reset_static_data();
-        FcFini();
-    }
+    void TearDown() override { text.reset(); }
+    pm::x11::PangoContextPtr text;
 };
-const auto* const fontCaches = ::testing::AddGlobalTestEnvironment(new FontCaches);
+auto* const fontCaches = static_cast<FontCaches*>(::testing::AddGlobalTestEnvironment(new FontCaches));
 
-using pm::x11::Mnemonic;
-
-struct MnemonicCase {
-    const char* text;
-    const char* shown;
-    size_t start;
-    size_t length;
-};
-
-class MnemonicTest : public ::testing::TestWithParam<MnemonicCase> {};
-
-TEST_P(MnemonicTest, TildeMarksTheLetterToUnderline) {
-    const Mnemonic m = pm::x11::parseMnemonic(GetParam().text);
-    EXPECT_EQ(m.shown, GetParam().shown);
-    EXPECT_EQ(m.underlineStart, GetParam().start);
-    EXPECT_EQ(m.underlineLength, GetParam().length);
+PangoContext* labelText() {
+    if (!fontCaches->text) fontCaches->text = pm::x11::makeLabelContext({});
+    return fontCaches->text.get();
 }
-
-constexpr size_t kNone = std::string::npos;
-
-INSTANTIATE_TEST_SUITE_P(X11, MnemonicTest,
-                         ::testing::Values(MnemonicCase{"~Cancel", "Cancel", 0, 1}, MnemonicCase{"E~xit", "Exit", 1, 1},
-                                           MnemonicCase{"Plain", "Plain", kNone, 0},
-                                           MnemonicCase{"a~~b", "a~b", kNone, 0}, MnemonicCase{"end~", "end", kNone, 0},
-                                           MnemonicCase{"~A~B", "AB", 0, 1},
-                                           MnemonicCase{"x~\xC3\xA9t\xC3\xA9", "x\xC3\xA9t\xC3\xA9", 1, 2},
-                                           MnemonicCase{"~\xC3", "\xC3", 0, 1}));
 
 pm::Look look(pm::WidgetKind kind, std::string text = "", bool enabled = true, bool pressed = false) {
     pm::Look l;
@@ -68,7 +43,7 @@ std::vector<uint32_t> render(const pm::Look& l, int width = 100, int height = 30
     pm::x11::SurfacePtr surface{cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)};
     {
         pm::x11::ContextPtr cr{cairo_create(surface.get())};
-        pm::x11::paintLook(cr.get(), l, width, height, nullptr, scale);
+        pm::x11::paintLook(cr.get(), l, width, height, labelText(), scale);
     }
     cairo_surface_flush(surface.get());
     std::vector<uint32_t> pixels(static_cast<size_t>(width * height));
@@ -136,6 +111,28 @@ TEST(PainterTest, FocusedButtonShowsADottedRectangleAtAnyScale) {
     }
 }
 
+// Every script the catalogs hold is drawn, with no empty boxes, in the fonts installed.
+TEST(PainterTest, LabelsOfEveryScriptHaveTheirGlyphs) {
+    for (const char* label : {"~Cancel", "~\xD0\x9E\xD1\x82\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB0",  // Отмена
+                              "~\xCE\x91\xCE\xBA\xCF\x8D\xCF\x81\xCF\x89\xCF\x83\xCE\xB7",   // Ακύρωση
+                              "\xE3\x82\xAD\xE3\x83\xA3\xE3\x83\xB3\xE3\x82\xBB\xE3\x83\xAB(~C)",  // キャンセル
+                              "\xE5\x8F\x96\xE6\xB6\x88(~C)",                            // 取消
+                              "\xEC\xB7\xA8\xEC\x86\x8C(~C)",                            // 취소
+                              "~\xD8\xA3\xD9\x84\xD8\xBA\xD9\x90",                      // ألغِ
+                              "~\xD7\x91\xD7\x99\xD7\x98\xD7\x95\xD7\x9C"}) {         // ביטול
+        pm::x11::SurfacePtr surface{cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 30)};
+        pm::x11::ContextPtr cr{cairo_create(surface.get())};
+        EXPECT_EQ(pm::x11::paintLook(cr.get(), look(pm::WidgetKind::PushButton, label), 100, 30, labelText()), 0)
+            << label;
+        EXPECT_GT(pm::x11::labelWidth(labelText(), look(pm::WidgetKind::PushButton, label)), 5.0) << label;
+    }
+    // A character no font has is counted, not hidden.
+    pm::x11::SurfacePtr surface{cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 30)};
+    pm::x11::ContextPtr cr{cairo_create(surface.get())};
+    EXPECT_EQ(pm::x11::paintLook(cr.get(), look(pm::WidgetKind::PushButton, "\xF3\xB0\x80\x80"), 100, 30, labelText()),
+              1);  // a private-use code point
+}
+
 TEST(PainterTest, ClientIsFilledWithTheWindowColour) {
     const auto pixels = render(look(pm::WidgetKind::Client), 40, 20);
     EXPECT_EQ(std::set<uint32_t>(pixels.begin(), pixels.end()), std::set<uint32_t>{pm::x11::kWindowColour});
@@ -152,6 +149,53 @@ TEST(PainterTest, StaticTextStartsAtTheLeftEdge) {
     EXPECT_TRUE(inkInColumns(0, 20));
     EXPECT_FALSE(inkInColumns(120, 200));
 }
+
+}  // namespace
+}  // namespace xtest
+
+namespace xtest {
+namespace {
+
+// The desktop's text settings become the labels' family and rendering options.
+struct DesktopTextCase {
+    const char* name;
+    pm::x11::DesktopText desktop;
+    const char* family;
+    cairo_antialias_t antialias;
+    cairo_hint_style_t hintStyle;
+    cairo_subpixel_order_t order;
+};
+
+class DesktopTextTest : public ::testing::TestWithParam<DesktopTextCase> {};
+
+TEST_P(DesktopTextTest, FamilyAndRenderingAreTheDesktops) {
+    const auto& c = GetParam();
+    const pm::x11::PangoContextPtr text = pm::x11::makeLabelContext(c.desktop);
+    ASSERT_TRUE(text);
+    const PangoFontDescription* font = pango_context_get_font_description(text.get());
+    EXPECT_STREQ(pango_font_description_get_family(font), c.family);
+    EXPECT_FALSE(pango_font_description_get_set_fields(font) & PANGO_FONT_MASK_SIZE) << "the size is the layer's";
+    const cairo_font_options_t* options = pango_cairo_context_get_font_options(text.get());
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(cairo_font_options_get_antialias(options), c.antialias);
+    EXPECT_EQ(cairo_font_options_get_hint_style(options), c.hintStyle);
+    EXPECT_EQ(cairo_font_options_get_subpixel_order(options), c.order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, DesktopTextTest,
+    ::testing::Values(
+        DesktopTextCase{"NoSettingsManager", {}, "sans-serif", CAIRO_ANTIALIAS_DEFAULT, CAIRO_HINT_STYLE_SLIGHT,
+                        CAIRO_SUBPIXEL_ORDER_DEFAULT},
+        DesktopTextCase{"GnomeLike", {"Cantarell 11", 1, 1, "hintslight", "rgb"}, "Cantarell", CAIRO_ANTIALIAS_SUBPIXEL,
+                        CAIRO_HINT_STYLE_SLIGHT, CAIRO_SUBPIXEL_ORDER_RGB},
+        DesktopTextCase{"Grey", {"DejaVu Serif Bold 10", 1, 1, "hintfull", "none"}, "DejaVu Serif",
+                        CAIRO_ANTIALIAS_GRAY, CAIRO_HINT_STYLE_FULL, CAIRO_SUBPIXEL_ORDER_DEFAULT},
+        DesktopTextCase{"NoAntialiasNoHinting", {"Sans 9", 0, 0, "hintfull", "bgr"}, "Sans", CAIRO_ANTIALIAS_NONE,
+                        CAIRO_HINT_STYLE_NONE, CAIRO_SUBPIXEL_ORDER_BGR},
+        DesktopTextCase{"SizeOnlyName", {"11", std::nullopt, std::nullopt, "nonsense", "diagonal"}, "sans-serif",
+                        CAIRO_ANTIALIAS_DEFAULT, CAIRO_HINT_STYLE_SLIGHT, CAIRO_SUBPIXEL_ORDER_DEFAULT}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace xtest

@@ -4,11 +4,12 @@
 // and is answered from the display's record at that moment.
 #include "pm/x11/a11y/bridge.h"
 
-#include "pm/x11/painter.h"
+#include "pm/core/mnemonic.h"
 
-#include <cctype>
 #include <cerrno>
+#include <clocale>
 #include <cstring>
+#include <iterator>
 
 namespace pm::x11::a11y {
 namespace {
@@ -327,7 +328,15 @@ int setId(sd_bus*, const char*, const char*, const char*, sd_bus_message* value,
     return sd().sd_bus_message_read(value, "i", &bridgeOf(userdata).applicationId);
 }
 
-int getLocale(sd_bus_message* m, void*, sd_bus_error*) { return sd().sd_bus_reply_method_return(m, "s", ""); }
+// The locale the application runs in for that category (AT-SPI's LocaleType: messages,
+// collation, character types, money, numbers, time), as the C library holds it.
+int getLocale(sd_bus_message* m, void*, sd_bus_error*) {
+    static constexpr int kCategories[] = {LC_MESSAGES, LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME};
+    uint32_t type = 0;
+    if (const int r = sd().sd_bus_message_read(m, "u", &type); r < 0) return r;
+    const char* locale = type < std::size(kCategories) ? std::setlocale(kCategories[type], nullptr) : nullptr;
+    return sd().sd_bus_reply_method_return(m, "s", locale ? locale : "");
+}
 
 // Events are sent whether anyone listens or not: there are few.
 int ignoreListener(sd_bus_message* m, void*, sd_bus_error*) { return sd().sd_bus_reply_method_return(m, ""); }
@@ -519,15 +528,12 @@ const sd_bus_vtable kCacheVtable[] = {
 
 }  // namespace
 
-std::string spokenName(std::string_view label) { return parseMnemonic(label).shown; }
+std::string spokenName(std::string_view label) { return core::parseMnemonic(label).shown; }
 
 std::string keyBindingOf(std::string_view label) {
-    const Mnemonic mnemonic = parseMnemonic(label);
-    if (mnemonic.underlineStart == std::string::npos) return {};
-    std::string key = mnemonic.shown.substr(mnemonic.underlineStart, mnemonic.underlineLength);
-    // Alt with the letter, in either case, as the frame's keys are matched.
-    if (key.size() == 1) key[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[0])));
-    return "<Alt>" + key;
+    // Alt with the letter, in lower case, as the frame's keys are matched (either case works).
+    const std::string key = core::mnemonicKeyName(label);
+    return key.empty() ? std::string() : "<Alt>" + key;
 }
 
 bool serveObjects(sd_bus* bus, Bridge& bridge, std::vector<SlotPtr>& slots) {
