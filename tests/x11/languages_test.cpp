@@ -2,6 +2,7 @@
 // label its catalog gives, drawn with every glyph, and its mnemonic pressed on that language's
 // keyboard layout; Alt+c in every language; and the window in many languages side by side
 // (the README's picture).
+#include "tests/support/manager.h"
 #include "tests/support/utility_run.h"
 
 #include <cairo.h>
@@ -149,7 +150,8 @@ TEST(LanguagesPicture, ManyWindowsSideBySide) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     for (size_t i = 0; i < std::size(codes); ++i) {
-        XServer server({.windowManager = true});
+        XServer server;
+        const auto manager = startManager(server);
         Utility utility(server, speaking(codes[i]));
         utility.waitShown();
         ASSERT_TRUE(waitUntil([&] { return utility.said().find("0 characters without a glyph") != std::string::npos; },
