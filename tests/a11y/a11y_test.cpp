@@ -488,8 +488,11 @@ TEST(AccessibleFocus, AMoveInsideTheActiveWindowIsHeard) {
     setSwitch(true, false);
     XServer server;
     auto driver = pm::x11::X11Driver::open(server.display().c_str());
-    ASSERT_TRUE(driver && driver->accessibility() && driver->accessibility()->connected());
+    ASSERT_TRUE(driver && driver->accessibility());
     xtest::EventRecorder sink;
+    // The bridge joins the accessibility bus once the session bus has answered, in the loop.
+    ASSERT_TRUE(xtest::pumpUntil(*driver, sink, [&] { return driver->accessibility()->connected(); }))
+        << "the driver never joined the accessibility bus";
     const HWND frame = driver->createWindow(
         xtest::windowSpec(NULLHANDLE, pm::WidgetKind::Frame, 1, "Two buttons", {0, 0, 240, 80}, true));
     const HWND client =
