@@ -72,6 +72,8 @@ TEST_F(EndToEnd, FaxStartedLaterIsTriggeredAtTheNextLook) {
 TEST_F(EndToEnd, CancelledBeforeTheFaxStartsLeavesItAlone) {
     ChildProcess utility(VESK2_PATH, {}, server.display());
     const xcb_window_t window = waitForNewWindow(kUtilityTitle);
+    // A round trip through the utility: its start-up is over and Cancel stands where it is drawn.
+    ASSERT_TRUE(server.syncWith(window)) << utility.stderrText();
     const auto frame = server.outerGeometry(window);
     // Click the middle of the frame's client area, where the Cancel button stands.
     server.click(frame.x + frame.width / 2, frame.y + frame.height / 2 + 10);
