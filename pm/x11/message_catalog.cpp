@@ -40,6 +40,9 @@ std::string catalogFolder(std::string_view executable, std::string_view installe
 
 MessageCatalog::MessageCatalog() {
     std::setlocale(LC_ALL, "");
+    // Numbers the layer reads and writes (the resources' Xft.dpi, its diagnostics) keep the
+    // C library's own format, a point before the decimals, whatever the language.
+    std::setlocale(LC_NUMERIC, "C");
     domain_ = moduleInfo().name ? moduleInfo().name : "";
     std::ranges::transform(domain_, domain_.begin(), [](unsigned char c) { return std::tolower(c); });
     if (domain_.empty()) return;

@@ -10,7 +10,7 @@ namespace pm::x11 {
 // ("vesk2"), looked for in the `locale` folder beside the executable where the build tree
 // has one, else in the system's locale folder where the package installs it. Opening it
 // sets the process's locale from the environment (LANG, LC_ALL, LANGUAGE), as every desktop
-// program does. A locale with no catalog, or a catalog gettext refuses, leaves the texts
+// program does, numbers excepted. A locale with no catalog, or a catalog gettext refuses, leaves the texts
 // as the program gives them.
 class MessageCatalog {
 public:
