@@ -56,8 +56,9 @@ public:
     // A window of this connection, made with kWatchMask among its events (a frame): watched
     // from the start, without a selection that would replace the layer's own.
     void watchOwn(xcb_window_t window);
-    // Sends the selection that makes `window` watched, unless it is watched already; it must
-    // precede the requests whose replies are stored. Other windows of this connection are
+    // Sends the selection that makes `window` watched, unless it is watched already or left
+    // unwatched (then only as watchIfSettled() does); it must precede the requests whose
+    // replies are stored. Other windows of this connection are
     // never watched. A window that has gone is no error: the refusal is noted when it comes.
     void watch(xcb_connection_t* c, xcb_window_t window);
 
