@@ -53,7 +53,7 @@ BusyResult measureBusyDesktop(Desktop& desktop, MapWatch& watch, const Subject& 
     result.quiet = measureWait(desktop, watch, utility, 3s, span);
     {
         xtest::Renamer renamer(desktop.display(), {windows.begin(), windows.begin() + renaming},
-                        std::chrono::milliseconds(1000 / perSecond));
+                               std::chrono::milliseconds(1000 / perSecond));
         const auto from = Clock::now();
         result.busy = measureWait(desktop, watch, utility, 3s, span);
         result.wmctrl = measureLoop(wmctrl, desktop.display(), span);
