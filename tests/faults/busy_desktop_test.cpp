@@ -28,12 +28,11 @@ TEST_P(BusyDesktop, AStormingWindowRenamedIntoTheFaxTitleIsTriggeredOnce) {
     WindowMaker maker(server);
     std::vector<xcb_window_t> windows;
     for (int i = 0; i < kRenaming; ++i) windows.push_back(maker.titled("Terminal " + std::to_string(i)));
-    const xcb_window_t quiet = maker.titled("Editor");
+    std::vector<xcb_window_t> all = windows;
+    all.push_back(maker.titled("Editor"));  // a window that stays as it is
     maker.flush();
     server.sync();
-    windows.push_back(quiet);
-    ASSERT_TRUE(waitManaged(server, windows));
-    windows.pop_back();
+    ASSERT_TRUE(waitManaged(server, all));
 
     Utility utility(server, kWithDiagnostics);
     utility.waitShown();
