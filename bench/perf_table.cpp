@@ -2,10 +2,12 @@
 // instead, all on one private desktop in one run, and prints the table.
 //
 //   perf_table --utility build/vesk2 [--wait-seconds 60] [--runs 15] [--startup-runs 9]
-//              [--chart query-times.svg] [--rows 6]
+//              [--chart query-times.svg] [--rows 6|8]
 //
-// --rows 6 measures row 6 alone (start-up with a bus that never answers, copies started twice).
+// --rows 6 measures row 6 alone (start-up with a bus that never answers, copies started twice);
+// --rows 8 row 8 alone (a busy desktop: 40 windows, 20 renaming 10 times a second).
 #include "bench/accessibility.h"
+#include "bench/busy_desktop.h"
 #include "bench/desktop.h"
 #include "bench/map_watch.h"
 #include "bench/one_copy_measures.h"
@@ -38,6 +40,7 @@ struct Options {
     int startupRuns = 9;
     std::string chart;  // where the chart of query times goes, if anywhere
     bool onlyRow6 = false;
+    bool onlyRow8 = false;
 };
 
 Options parse(int argc, char** argv) {
@@ -54,6 +57,8 @@ Options parse(int argc, char** argv) {
             o.processRuns = std::stoi(value);
         else if (arg == "--rows" && value == "6")
             o.onlyRow6 = true;
+        else if (arg == "--rows" && value == "8")
+            o.onlyRow8 = true;
         else if (arg == "--startup-runs")
             o.startupRuns = std::stoi(value);
         else if (arg == "--chart")
@@ -111,6 +116,21 @@ int main(int argc, char** argv) try {
             report.copies.push_back(bench::measureCopies(desktop, report.utility, apart));
         }
     };
+    // Row 8: 40 windows, 20 of them renaming 10 times a second, against the same desktop quiet.
+    const auto measureRow8 = [&] {
+        const auto waited = desktop.setOtherWindows(40);
+        progress("a busy desktop: " + desktop.managerName() + " manages 40 other windows after " +
+                 std::to_string(waited.count()) + " ms; the utility quiet, busy, and wmctrl busy, " +
+                 std::to_string(options.waitSeconds) + " s each");
+        report.busy = bench::measureBusyDesktop(desktop, watch, utility, report.wmctrl, 20, 10,
+                                                std::chrono::seconds(options.waitSeconds));
+    };
+    if (options.onlyRow8) {
+        report.onlyRow8 = true;
+        measureRow8();
+        bench::printTable(std::cout, report);
+        return 0;
+    }
     if (options.onlyRow6) {
         report.onlyRow6 = true;
         measureRow6();
@@ -169,6 +189,7 @@ int main(int argc, char** argv) try {
         accessibility->setOn(false);
     }
     measureRow6();
+    measureRow8();
     desktop.waitSettled();  // and openbox still runs: what was measured under it stands
 
     bench::printTable(std::cout, report);

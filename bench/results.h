@@ -56,6 +56,17 @@ struct WaitResult {
     bool ranThrough = false;      // still waiting at the end, as it should
 };
 
+// Row 8: the utility waiting on a quiet desktop and on the same desktop with some of its
+// windows renaming themselves, and a `wmctrl -l` loop on the busy one.
+struct BusyResult {
+    int windows = 0;
+    int renaming = 0;
+    double renamesPerSecond = 0;  // as sent by the renaming windows over the busy spans
+    WaitResult quiet;
+    WaitResult busy;
+    WaitResult wmctrl;  // run once a second: CPU and voluntary switches of its runs
+};
+
 // Row 4: from fork to the window on screen, medians of several runs, milliseconds.
 struct StartupResult {
     int runs = 0;
@@ -94,6 +105,8 @@ struct Report {
     std::optional<StartupResult> silentBusStartup;
     std::vector<CopiesResult> copies;
     bool onlyRow6 = false;  // perf_table --rows 6: the other rows were not measured
+    std::optional<BusyResult> busy;  // row 8
+    bool onlyRow8 = false;           // perf_table --rows 8: the other rows were not measured
 
     std::string display;  // the private Xvfb's
     std::vector<std::string> utility, xdotoolSearch, xdotoolSync, wmctrl, xmessage;

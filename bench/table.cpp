@@ -107,9 +107,50 @@ void printRow6(std::ostream& out, const Report& report) {
     }
 }
 
+// Row 8: a busy desktop costs what a quiet one does; a wmctrl loop beside it.
+void printRow8(std::ostream& out, const Report& report) {
+    if (!report.busy) return;
+    const BusyResult& b = *report.busy;
+    const std::string desktop = format("8. %d other windows", b.windows);
+    const std::string busy = format("8. … %d of them renaming (%.0f renames /s)", b.renaming, b.renamesPerSecond);
+    auto perMinute = [](const WaitResult& w) { return w.seconds > 0 ? w.cpuSeconds * 60.0 / w.seconds : 0; };
+    auto cpu = [&](const WaitResult& w) { return format("%.3f s a minute", perMinute(w)); };
+    auto wakeups = [](const WaitResult& w) {
+        return format("%.1f /s (from idle %.1f /s)", w.switchesPerSecond, w.wakeupsPerSecond);
+    };
+    if (!b.quiet.ranThrough || !b.busy.ranThrough) {
+        print(out, {desktop, "ended early", "", "", "", "", "", "", "**not measured**"});
+        return;
+    }
+    print(out, {desktop + ", quiet: own CPU", cpu(b.quiet), "", "", "", "", "", "≤ 0.06 s a minute",
+                verdict(perMinute(b.quiet) <= 0.06)});
+    print(out, {"8. … quiet: blocking waits (wake-ups)", wakeups(b.quiet), "", "", "", "", "", "", ""});
+    print(out, {busy + ": own CPU", cpu(b.busy), "", "", "", b.wmctrl.ranThrough ? cpu(b.wmctrl) : "failed", "",
+                "≤ 0.15 s a minute", verdict(perMinute(b.busy) <= 0.15)});
+    print(out, {"8. … busy: blocking waits (wake-ups)", wakeups(b.busy), "", "", "",
+                format("%.1f /s", b.wmctrl.switchesPerSecond), "", "≤ 10 /s", verdict(b.busy.switchesPerSecond <= 10)});
+    print(out, {"8. … busy: the X server's CPU meanwhile", format("%.3f s", b.busy.serverCpuSeconds), "", "", "", "", "",
+                "", ""});
+}
+
 void printTable(std::ostream& out, const Report& report) {
     out << "| Measure | ours | floor | naive | xdotool | wmctrl | xmessage | Target | Result |\n"
         << "|---|--:|--:|--:|--:|--:|--:|---|---|\n";
+    if (report.onlyRow8) {
+        printRow8(out, report);
+        out << "\nRow 8 alone (`perf_table --rows 8`), on a private Xvfb with openbox (display " << report.display
+            << "): `" << shellWords(report.utility) << "` waiting (its window on screen, 3 s of settling, then the "
+            << (report.busy ? format("%.0f", report.busy->quiet.seconds) : std::string("?"))
+            << " s measured) with the other windows quiet, then again while a thread of the bench renames the first "
+               "of them 10 times a second from a connection of its own (_NET_WM_NAME and WM_NAME each time; openbox "
+               "adds its two visible names); then `"
+            << shellWords(report.wmctrl)
+            << "` run once a second on the busy desktop for as long. CPU: utime+stime from /proc/PID/stat (wmctrl: "
+               "the rusage of its ended runs); blocking waits: voluntary context switches, every time it blocked "
+               "(wmctrl: of its runs); from idle: 20 ms samples of its run time in which it ran after one in which "
+               "it did not.\n";
+        return;
+    }
     if (report.onlyRow6) {
         printRow6(out, report);
         out << "\nRow 6 alone (`perf_table --rows 6`), on a private Xvfb with openbox (display " << report.display
@@ -196,6 +237,7 @@ void printTable(std::ostream& out, const Report& report) {
                     format("%+.1f ms against off", onStart.mappedMs - ours.mappedMs)});
     }
     printRow6(out, report);
+    printRow8(out, report);
 
     out << "\nAll rows come from one run. Rows 1 and 2-4: one private X server, `Xvfb -displayfd FD -screen 0 "
            "1024x768x24 -nolisten tcp -noreset` (display "

@@ -21,6 +21,25 @@ void SwitchEntryCache::watchOwn(xcb_window_t window) {
     own_.insert(window);
 }
 
+bool SwitchEntryCache::selectable(xcb_window_t window) const {
+    return !own_.contains(window) && window != manager_.watched();
+}
+
+void SwitchEntryCache::select(xcb_connection_t* c, xcb_window_t window, Watched& w) {
+    w.watchSequence = selectEvents(c, window, kWatchMask);
+    w.unwatched = false;
+    w.lastRead.reset();
+    w.steadyLooks = 0;
+    w.events = 0;
+}
+
+void SwitchEntryCache::unselect(xcb_connection_t* c, xcb_window_t window, Watched& w) {
+    // A refusal of this request says nothing of a watch: its sequence is not kept.
+    selectEvents(c, window, XCB_EVENT_MASK_NO_EVENT);
+    w.unwatched = true;
+    w.known.reset();
+}
+
 void SwitchEntryCache::watch(xcb_connection_t* c, xcb_window_t window) {
     if (window == XCB_WINDOW_NONE) return;
     const bool own = own_.contains(window);
@@ -28,7 +47,21 @@ void SwitchEntryCache::watch(xcb_connection_t* c, xcb_window_t window) {
     const auto [it, added] = watched_.try_emplace(window);
     it->second.look = look_;
     // The manager's check window is selected already, by the manager's watch.
-    if (added && !own && window != manager_.watched()) it->second.watchSequence = selectEvents(c, window, kWatchMask);
+    if (added && selectable(window)) select(c, window, it->second);
+    else watchIfSettled(c, window);
+}
+
+std::vector<xcb_window_t> SwitchEntryCache::unwatched() const {
+    std::vector<xcb_window_t> windows;
+    for (const auto& [window, w] : watched_)
+        if (w.unwatched) windows.push_back(window);
+    return windows;
+}
+
+void SwitchEntryCache::watchIfSettled(xcb_connection_t* c, xcb_window_t window) {
+    const auto it = watched_.find(window);
+    if (it != watched_.end() && it->second.unwatched && it->second.steadyLooks >= kSteadyLooksToWatchAgain)
+        select(c, window, it->second);
 }
 
 const SwitchEntryCache::Known* SwitchEntryCache::use(xcb_window_t window) {
@@ -39,25 +72,50 @@ const SwitchEntryCache::Known* SwitchEntryCache::use(xcb_window_t window) {
 }
 
 void SwitchEntryCache::store(const Known& known) {
-    if (const auto it = watched_.find(known.entry.hwnd); it != watched_.end()) it->second.known = known;
+    const auto it = watched_.find(known.entry.hwnd);
+    if (it == watched_.end()) return;
+    Watched& w = it->second;
+    if (!w.unwatched) {
+        w.known = known;
+        return;
+    }
+    // Not kept: no event would tell of its next change. Only whether it settled is noted.
+    const bool same = w.lastRead && w.lastRead->viewable == known.viewable &&
+                      w.lastRead->entry.title == known.entry.title && w.lastRead->entry.hidden == known.entry.hidden &&
+                      w.lastRead->entry.pid == known.entry.pid &&
+                      w.lastRead->entry.titleContinues == known.entry.titleContinues;
+    w.steadyLooks = same ? w.steadyLooks + 1 : 0;
+    w.lastRead = known;
 }
 
 void SwitchEntryCache::endLook(xcb_connection_t* c) {
-    std::erase_if(watched_, [&](const auto& w) {
-        if (w.second.look == look_) return false;
+    for (auto it = watched_.begin(); it != watched_.end();) {
+        auto& [window, w] = *it;
+        if (w.look == look_) {
+            // Its events since the last look cost more than a read of it: read at every look.
+            if (!w.unwatched && w.events > kEventsWorthAWatch && selectable(window)) unselect(c, window, w);
+            w.events = 0;
+            ++it;
+            continue;
+        }
         // Not listed any more (withdrawn, or gone with its DestroyNotify still on the way): no
         // longer watched, and asked afresh, watched again, if it comes back. The layer's own
         // windows keep the events the layer selected, and the manager's check window stays
         // watched for the manager.
-        if (!own_.contains(w.first) && w.first != manager_.watched()) selectEvents(c, w.first, XCB_EVENT_MASK_NO_EVENT);
-        return true;
-    });
+        if (!w.unwatched && selectable(window)) selectEvents(c, window, XCB_EVENT_MASK_NO_EVENT);
+        it = watched_.erase(it);
+    }
     ++look_;
 }
 
 void SwitchEntryCache::note(const xcb_generic_event_t& event, const Atoms& atoms) {
+    auto counted = [&](xcb_window_t window) {
+        const auto it = watched_.find(window);
+        if (it != watched_.end()) ++it->second.events;
+        return it;
+    };
     auto changed = [&](xcb_window_t window) {
-        if (const auto it = watched_.find(window); it != watched_.end()) it->second.known.reset();
+        if (const auto it = counted(window); it != watched_.end()) it->second.known.reset();
     };
     switch (event.response_type & 0x7F) {
     case 0:
@@ -65,9 +123,15 @@ void SwitchEntryCache::note(const xcb_generic_event_t& event, const Atoms& atoms
         break;
     case XCB_PROPERTY_NOTIFY: {
         const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        if (changesEntry(e.atom, atoms)) changed(e.window);
+        if (changesEntry(e.atom, atoms))
+            changed(e.window);
+        else
+            counted(e.window);  // a property the entry does not hold (the manager's visible name)
         break;
     }
+    case XCB_CONFIGURE_NOTIFY:
+        counted(reinterpret_cast<const xcb_configure_notify_event_t&>(event).window);
+        break;
     case XCB_MAP_NOTIFY:
     case XCB_UNMAP_NOTIFY:
         // Both events hold the window in the same place.

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdlib>
 #include <span>
+#include <unordered_map>
 
 namespace pm::x11 {
 namespace {
@@ -53,11 +54,38 @@ enum Ask : unsigned { kEntry = 0, kViewable = 1, kClient = 2, kChildren = 4 };
 class Looker {
 public:
     Looker(xcb_connection_t* c, const Atoms& atoms, SwitchEntryCache& cache) : c_(c), atoms_(atoms), cache_(cache) {}
+    // The replies of reads sent ahead and never asked for are dropped as they come.
+    ~Looker() {
+        for (const auto& [window, p] : ahead_)
+            for (const xcb_get_property_cookie_t cookie : *p.properties) xcb_discard_reply(c_, cookie.sequence);
+    }
+    Looker(const Looker&) = delete;
+    Looker& operator=(const Looker&) = delete;
+
+    // Sends ahead the reads of the windows the cache does not watch, which every look reads, so
+    // that they travel with the request for the manager's list. A window watched again here
+    // is watched before its read, which can then be kept.
+    void readAhead(const std::vector<xcb_window_t>& windows) {
+        for (const xcb_window_t window : windows) {
+            cache_.watchIfSettled(c_, window);
+            Probe p;
+            p.window = window;
+            p.properties = requestProperties(window);
+            ahead_.emplace(window, std::move(p));
+        }
+    }
 
     // Asks what `ask` says of `window`, and its entry with it (and whether it is viewable, if
     // `ask` says so) unless `entry` is false or the cache knows them. A window asked for its
     // entry is watched first, so that what is read can be kept.
     Probe request(xcb_window_t window, size_t slot, unsigned ask, bool entry = true) {
+        if (const auto it = ahead_.find(window); entry && ask == kEntry && it != ahead_.end()) {
+            Probe p = it->second;
+            ahead_.erase(it);
+            cache_.use(window);  // listed: kept at the end of the look
+            p.slot = slot;
+            return p;
+        }
         Probe p;
         p.window = window;
         p.slot = slot;
@@ -67,12 +95,7 @@ public:
         const bool knownEnough = known && (!(ask & kViewable) || known->viewable.has_value());
         if (entry && !knownEnough) {
             cache_.watch(c_, window);
-            Probe::Properties& asked = p.properties.emplace();
-            for (size_t i = 0; i < kEntryPropertyCount; ++i) {
-                const EntryProperty& property = kEntryProperties[i];
-                asked[i] = xcb_get_property(c_, 0, window, property.name.of(atoms_), property.type.of(atoms_), 0,
-                                            property.longs);
-            }
+            p.properties = requestProperties(window);
             if (ask & kViewable) p.attributes = xcb_get_window_attributes(c_, window);
         }
         if (ask & kClient) p.wmState = xcb_get_property(c_, 0, window, atoms_.WM_STATE, atoms_.WM_STATE, 0, 1);
@@ -98,10 +121,21 @@ public:
 
 private:
     Seen collect(const Probe& p);
+    // One request for each of kEntryProperties, in its order.
+    Probe::Properties requestProperties(xcb_window_t window) {
+        Probe::Properties asked;
+        for (size_t i = 0; i < kEntryPropertyCount; ++i) {
+            const EntryProperty& property = kEntryProperties[i];
+            asked[i] = xcb_get_property(c_, 0, window, property.name.of(atoms_), property.type.of(atoms_), 0,
+                                        property.longs);
+        }
+        return asked;
+    }
 
     xcb_connection_t* c_;
     const Atoms& atoms_;
     SwitchEntryCache& cache_;
+    std::unordered_map<xcb_window_t, Probe> ahead_;  // reads sent ahead, not yet asked for
 };
 
 // Collects every reply of one probe, in any case, so none is left in XCB's queue.
@@ -245,13 +279,15 @@ void SwitchList::note(const xcb_generic_event_t& event) {
 std::optional<SwitchListing> SwitchList::query(xcb_connection_t* c, xcb_window_t root) {
     manager_.watch(c, SwitchEntryCache::kWatchMask, !cache_.ours(manager_.checkWindow()));
     if (manager_.steady()) {
-        // The same manager as at the last look: only its list is asked. The answer comes after
-        // every event the server sent before it, so a change of the manager or of a window
-        // known is noted before anything known is used.
+        // The same manager as at the last look: only its list is asked, with the reads of the
+        // windows not watched (none on a quiet desktop). The answer comes after every event the
+        // server sent before it, so a change of the manager or of a window known is noted before
+        // anything known is used.
+        Looker look(c, atoms_, cache_);
+        look.readAhead(cache_.unwatched());
         auto windows = clientWindows(c, atoms_, root, collect(c, requestClientList(c, atoms_, root)));
         inbox_.takeQueued();
         if (manager_.steady() && windows) {
-            Looker look(c, atoms_, cache_);
             SwitchListing listing{SwitchListSource::ClientList, listed(look, *windows)};
             look.finish();
             return listing;

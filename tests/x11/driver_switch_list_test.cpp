@@ -220,6 +220,77 @@ TEST_P(ForeignTest, AnUnmappedWindowKnownIsNotAskedAgain) {
     EXPECT_LE(requestsOf(c, [&] { list(); }), server_.hasWindowManager() ? 1u : 9u);
 }
 
+// Whether the driver's connection selects the changes of `window`'s properties, asked of the
+// server on that connection.
+bool watchedByDriver(xcb_connection_t* c, xcb_window_t window) {
+    const pm::x11::XcbPtr<xcb_get_window_attributes_reply_t> a{
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr)};
+    return a && (a->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE);
+}
+
+// A window renamed more often than it is looked at (a terminal, a browser tab) is not watched
+// but read at every look: each look returns what every window holds at that moment, however
+// many renames came between looks, and a rename into the fax title is seen at the next look
+// whether the window was watched or not. Once it settles it is watched again.
+TEST_P(ForeignTest, AWindowRenamedBetweenLooksIsSeenAsItIsAtEachLook) {
+    ForeignWindow busy(server_, "Terminal");
+    ForeignWindow quiet(server_, "Quiet");
+    ASSERT_TRUE(waitManaged(server_, {busy.id(), quiet.id()}));
+    xcb_connection_t* c = driver_->connection();
+    const std::string fax = "Orvalent - Fax Window";
+    auto look = [&](const std::string& busyTitle) {
+        const auto entries = list();
+        const auto b = indexOf(entries, busy.id()), q = indexOf(entries, quiet.id());
+        ASSERT_TRUE(b && q);
+        EXPECT_EQ(entries[*b].title, busyTitle);
+        EXPECT_EQ(entries[*q].title, "Quiet");
+        EXPECT_EQ(std::ranges::count_if(entries, [&](const pm::SwitchEntry& e) { return e.title == fax; }),
+                  busyTitle == fax ? 1 : 0);
+    };
+    look("Terminal");
+    ASSERT_TRUE(watchedByDriver(c, busy.id()));
+
+    struct Case {
+        const char* what;
+        int renames;       // before the last, each to a title of its own
+        std::string last;  // empty: no rename at all
+        bool watchedAfter;
+    };
+    const Case cases[] = {
+        {"a storm of renames ending in the fax title", 40, fax, false},
+        {"a storm ending away from it", 40, "Terminal 40", false},
+        {"no rename while not watched", 0, "", false},
+        {"one rename into the fax title while not watched", 0, fax, false},
+        {"one rename away while not watched", 0, "Terminal", false},
+        {"a storm that comes back to the same title", 40, "Terminal", false},
+    };
+    std::string title = "Terminal";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (int i = 0; i < k.renames; ++i) busy.setTitle("Terminal " + std::to_string(i));
+        if (!k.last.empty()) busy.setTitle(title = k.last);
+        look(title);
+        look(title);  // and again with nothing changed in between
+        EXPECT_EQ(watchedByDriver(c, busy.id()), k.watchedAfter);
+        EXPECT_TRUE(watchedByDriver(c, quiet.id()));
+    }
+
+    // Settled: looks that read the same of it, then it is watched again, and a rename is still
+    // seen; a look that finds nothing changed asks nothing of the windows again.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            look(title);
+            return watchedByDriver(c, busy.id());
+        },
+        10s));
+    look(title);
+    busy.setTitle(fax);
+    look(fax);
+    EXPECT_TRUE(watchedByDriver(c, busy.id()));
+    look(fax);
+    EXPECT_LE(requestsOf(c, [&] { list(); }), server_.hasWindowManager() ? 1u : 9u);
+}
+
 // The layer's own frame is listed like any window, but the events the layer selected on it
 // must stay as they were: the list watches other programs' windows only.
 TEST_P(ForeignTest, LooksLeaveTheEventsOfTheLayersOwnWindowsAlone) {

@@ -3,7 +3,7 @@
 // random between looks.
 //
 // The desktop's programs are played by the test's own connection: windows made, renamed in
-// either title property and type, mapped, unmapped, reparented, ended, and made again with the
+// either title property and type (now and then many times between two looks), mapped, unmapped, reparented, ended, and made again with the
 // id of one that ended. On the scripted desktop the test plays an EWMH manager too: its client
 // list names windows before they exist, names the manager's own check window, and the manager
 // dies (its properties left on the root) and comes back. openbox and twm are real managers,
@@ -215,6 +215,13 @@ private:
         case 3:
         case 4:
             if (!p) return "nothing";
+            if (chance(30)) {
+                // A terminal's or a browser tab's: renamed more often than it is looked at,
+                // then read at every look rather than watched, and watched again once settled.
+                const size_t renames = 2 + pick(7);
+                for (size_t i = 0; i < renames; ++i) setTitle(p->id);
+                return "a storm of " + std::to_string(renames) + " renames";
+            }
             setTitle(p->id);
             return "a title changed";
         case 5:
