@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -36,7 +37,8 @@ size_t commandsIn(const std::string& faxOutput) {
 
 class OneCopy : public testing::TestWithParam<Manager> {
 protected:
-    XServer server{{.windowManager = GetParam() == Manager::Openbox}};
+    XServer server;
+    const std::unique_ptr<xtest::Desktop> manager = xtest::startManager(server, GetParam());
 
     ChildProcess utility() { return ChildProcess("/usr/bin/env", {"PM_DEBUG=1", VESK2_PATH}, server.display()); }
     xcb_window_t waitForNewWindow(std::string_view title, const std::vector<xcb_window_t>& known = {}) {
