@@ -2,15 +2,17 @@
 // instead, all on one private desktop in one run, and prints the table.
 //
 //   perf_table --utility build/vesk2 [--wait-seconds 60] [--runs 15] [--startup-runs 9]
-//              [--chart query-times.svg] [--rows 6]
+//              [--chart query-times.svg] [--rows 6|7]
 //
-// --rows 6 measures row 6 alone (start-up with a bus that never answers, copies started twice).
+// --rows 6 measures row 6 alone (start-up with a bus that never answers, copies started twice);
+// --rows 7 row 7 alone (start-up's waits on the server over a slow link, xmessage beside).
 #include "bench/accessibility.h"
 #include "bench/desktop.h"
 #include "bench/map_watch.h"
 #include "bench/one_copy_measures.h"
 #include "bench/process_measures.h"
 #include "bench/query_measures.h"
+#include "bench/startup_waits.h"
 #include "bench/chart.h"
 #include "bench/table.h"
 #include "bench/x_proxy.h"
@@ -38,6 +40,7 @@ struct Options {
     int startupRuns = 9;
     std::string chart;  // where the chart of query times goes, if anywhere
     bool onlyRow6 = false;
+    bool onlyRow7 = false;
 };
 
 Options parse(int argc, char** argv) {
@@ -54,6 +57,8 @@ Options parse(int argc, char** argv) {
             o.processRuns = std::stoi(value);
         else if (arg == "--rows" && value == "6")
             o.onlyRow6 = true;
+        else if (arg == "--rows" && value == "7")
+            o.onlyRow7 = true;
         else if (arg == "--startup-runs")
             o.startupRuns = std::stoi(value);
         else if (arg == "--chart")
@@ -111,6 +116,22 @@ int main(int argc, char** argv) try {
             report.copies.push_back(bench::measureCopies(desktop, report.utility, apart));
         }
     };
+    // Row 7: start-up's waits on the server over a link slow both ways, xmessage beside.
+    const auto measureRow7 = [&] {
+        const std::vector<int> delays{10, 50};
+        progress("start-up through the proxy at 10 and 50 ms each way, " + std::to_string(options.startupRuns) +
+                 " runs each");
+        report.oursWaits = bench::measureStartupWaits(desktop, proxy, watch, utility, delays, options.startupRuns);
+        const bench::Subject xmessage{report.xmessage, "xmessage"};
+        report.xmessageWaits = bench::measureStartupWaits(desktop, proxy, watch, xmessage, delays, options.startupRuns);
+    };
+    if (options.onlyRow7) {
+        measureRow7();
+        std::cout << "| Measure | ours | floor | naive | xdotool | wmctrl | xmessage | Target | Result |\n"
+                  << "|---|--:|--:|--:|--:|--:|--:|---|---|\n";
+        bench::printStartupWaits(std::cout, report.oursWaits, report.xmessageWaits);
+        return 0;
+    }
     if (options.onlyRow6) {
         report.onlyRow6 = true;
         measureRow6();
@@ -169,6 +190,7 @@ int main(int argc, char** argv) try {
         accessibility->setOn(false);
     }
     measureRow6();
+    measureRow7();
     desktop.waitSettled();  // and openbox still runs: what was measured under it stands
 
     bench::printTable(std::cout, report);
