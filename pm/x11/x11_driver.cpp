@@ -195,11 +195,12 @@ bool X11Driver::createNative(HWND hwnd, NativeWindow& native) {
         mask |= XCB_CW_COLORMAP;
         values.push_back(colormap_);
     }
-    const auto cookie = xcb_create_window_checked(
+    // Unchecked: the ids are ours and the parent exists, so the server has no reason to refuse,
+    // and a refusal (a parent destroyed meanwhile) comes among the events; no round trip here.
+    xcb_create_window(
         c, ownVisual ? depth_ : XCB_COPY_FROM_PARENT, hwnd, isFrame ? screen_->root : native.parent,
         coordinate(rect.x), coordinate(rect.y), dimension(rect.cx), dimension(rect.cy), 0,
         XCB_WINDOW_CLASS_INPUT_OUTPUT, ownVisual ? visual_->visual_id : XCB_COPY_FROM_PARENT, mask, values.data());
-    if (ErrorPtr error{xcb_request_check(c, cookie)}) return false;
     native.created = true;
     if (isFrame) native.record->asked = rect;
     native.width = dimension(rect.cx);

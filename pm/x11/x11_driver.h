@@ -110,6 +110,9 @@ private:
     // _NET_FRAME_EXTENTS with the window's own border, and the way it was learned, or nullopt
     // when the manager set none.
     std::optional<std::pair<Extents, DecorationWay>> toldDecorations(HWND frame, bool beforeMapping);
+    // The same from a _NET_FRAME_EXTENTS already read (nullopt: not set).
+    std::optional<std::pair<Extents, DecorationWay>> decorationsTold(HWND frame, bool beforeMapping,
+                                                                     std::optional<Extents> told);
     // Records new decorations; keeps the outer frame where the program placed it. True when they changed.
     bool setDecorations(HWND frame, const Extents& extents, DecorationWay way);
     // Waits up to `timeoutMs` for the manager to answer the X window's last asked size.
@@ -169,6 +172,12 @@ private:
     std::optional<Rect> workArea_;               // the manager's _NET_WORKAREA, where it publishes one
     Point origin_;                               // where the platform's screen begins on the root
     std::optional<uint8_t> randrEvents_;         // RandR's first event code, when it is there
+    // What start-up learned of the manager beside the check window (manager_), so that making
+    // and showing a frame reads none of it again.
+    struct ManagerAtStartUp {
+        bool anyManager = false;        // some client redirects the root's children, EWMH or not
+        bool asksFrameExtents = false;  // an EWMH manager that lists _NET_REQUEST_FRAME_EXTENTS
+    } desktop_;
     xcb_atom_t workAreaAtom_ = XCB_ATOM_NONE;
     xcb_atom_t currentDesktopAtom_ = XCB_ATOM_NONE;
     bool lossReported_ = false;
