@@ -434,8 +434,10 @@ TEST(AccessibleFocus, AMoveInsideTheActiveWindowIsHeard) {
     setSwitch(true, false);
     XServer server;
     auto driver = pm::x11::X11Driver::open(server.display().c_str());
-    ASSERT_TRUE(driver && driver->accessibility() && driver->accessibility()->connected());
+    ASSERT_TRUE(driver && driver->accessibility());
     xtest::EventRecorder sink;
+    // The bus's answer to the switch is taken as the driver takes its events, never waited on.
+    ASSERT_TRUE(waitUntil([&] { return driver->poll(sink), driver->accessibility()->connected(); }, 10s));
     const HWND frame = driver->createWindow(
         xtest::windowSpec(NULLHANDLE, pm::WidgetKind::Frame, 1, "Two buttons", {0, 0, 240, 80}, true));
     const HWND client =
