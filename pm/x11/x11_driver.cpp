@@ -99,10 +99,11 @@ X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string
         colormap_ = xcb_generate_id(connection_.get());
         xcb_create_colormap(connection_.get(), XCB_COLORMAP_ALLOC_NONE, colormap_, screen_->root, visual_->visual_id);
     }
+    const StartUpRequests asked = askAtStartUp();  // answered with the claim's first requests
     if (moduleInfo().onePerDisplay && moduleInfo().name)  // before any event is selected: it reads them
         oneCopy_ = SingleInstance::claim(connection_.get(), *screen_, moduleInfo().name, displayName_);
     displayOpened();
-    readAtStartUp();  // the atoms, the manager, the scale and the monitors
+    readAtStartUp(asked);  // the atoms, the manager, the scale and the monitors
     inbox_.open(connection_.get());
     if (oneCopy_.anotherCopyRuns())
         oneCopy_.bringForward(connection_.get(), *screen_, atoms_, managerRunning());

@@ -140,8 +140,15 @@ private:
     bool frameActive(HWND frame) override;
 
     // Start-up's reads, while connecting (x11_startup.cpp): the atoms, then the scale and the
-    // monitors in the requests that travel with the first look at the manager.
-    void readAtStartUp();
+    // monitors in the requests that travel with the first look at the manager. The first batch
+    // is sent before the one-copy claim, whose first requests travel with it.
+    struct StartUpRequests {
+        xcb_get_window_attributes_cookie_t root;
+        xcb_intern_atom_cookie_t settingsSelection, settings, workArea, currentDesktop;
+        AtomRequests atoms;
+    };
+    StartUpRequests askAtStartUp();
+    void readAtStartUp(const StartUpRequests& asked);
     // Where a frame placed from the screen origin stands on the root.
     Rect onRoot(const Rect& placed) const { return {placed.x + origin_.x, placed.y + origin_.y, placed.cx, placed.cy}; }
     // RandR told that the screen or its monitors changed (x11_monitors.cpp).

@@ -39,21 +39,27 @@ constexpr uint16_t kMonitorEvents = XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RA
 
 }  // namespace
 
-void X11Driver::readAtStartUp() {
+X11Driver::StartUpRequests X11Driver::askAtStartUp() {
     xcb_connection_t* c = connection_.get();
     // First batch: the layer's atoms, these few, whether RandR is there, whether any manager
     // redirects the root, and the extensions cairo asks about as it connects (their answers then
-    // come from XCB's cache), in one round trip.
+    // come from XCB's cache), in one round trip, shared with the one-copy claim's first.
     xcb_prefetch_extension_data(c, &xcb_randr_id);
     xcb_prefetch_extension_data(c, &xcb_render_id);
     xcb_prefetch_extension_data(c, &xcb_shm_id);
     xcb_prefetch_extension_data(c, &xcb_big_requests_id);
-    const auto rootCookie = xcb_get_window_attributes(c, screen_->root);
-    const auto selectionCookie = intern(c, "_XSETTINGS_S" + std::to_string(screenIndex(c, screen_)));
-    const auto settingsCookie = intern(c, "_XSETTINGS_SETTINGS");
-    const auto workAreaCookie = intern(c, "_NET_WORKAREA");
-    const auto desktopCookie = intern(c, "_NET_CURRENT_DESKTOP");
-    atoms_ = internAtoms(c);
+    return {xcb_get_window_attributes(c, screen_->root),
+            intern(c, "_XSETTINGS_S" + std::to_string(screenIndex(c, screen_))),
+            intern(c, "_XSETTINGS_SETTINGS"),
+            intern(c, "_NET_WORKAREA"),
+            intern(c, "_NET_CURRENT_DESKTOP"),
+            requestAtoms(c)};
+}
+
+void X11Driver::readAtStartUp(const StartUpRequests& asked) {
+    xcb_connection_t* c = connection_.get();
+    const auto& [rootCookie, selectionCookie, settingsCookie, workAreaCookie, desktopCookie, atomCookies] = asked;
+    atoms_ = collectAtoms(c, atomCookies);
     const xcb_atom_t selection = atomOf(c, selectionCookie);
     const xcb_atom_t settings = atomOf(c, settingsCookie);
     workAreaAtom_ = atomOf(c, workAreaCookie);
