@@ -106,7 +106,7 @@ std::optional<StartupTimes> MapWatch::waitMapped(std::string_view title, Clock::
             if (auto f = framed.find(window); f != framed.end()) window = f->second;
             auto it = windows.find(window);
             if (it == windows.end() || titleOf(window) != title) break;
-            return StartupTimes{it->second.created, it->second.extentsAnswered, at};
+            return StartupTimes{window, it->second.created, it->second.extentsAnswered, at};
         }
         default:
             break;

@@ -12,6 +12,7 @@ namespace bench {
 
 // Moments in a program's start-up, from `since` (just before its fork).
 struct StartupTimes {
+    xcb_window_t window = XCB_WINDOW_NONE;                    // the program's top-level window
     std::chrono::nanoseconds created{};                       // its top-level window exists
     std::optional<std::chrono::nanoseconds> extentsAnswered;  // the manager set _NET_FRAME_EXTENTS on it
     std::chrono::nanoseconds mapped{};                        // it is on screen: the manager's frame

@@ -2,9 +2,10 @@
 // instead, all on one private desktop in one run, and prints the table.
 //
 //   perf_table --utility build/vesk2 [--wait-seconds 60] [--runs 15] [--startup-runs 9]
-//              [--chart query-times.svg] [--rows 6|8]
+//              [--chart query-times.svg] [--rows 6|7|8]
 //
 // --rows 6 measures row 6 alone (start-up with a bus that never answers, copies started twice);
+// --rows 7 row 7 alone (start-up's waits on the server over a slow link, xmessage beside);
 // --rows 8 row 8 alone (a busy desktop: 40 windows, 20 renaming 10 times a second).
 #include "bench/accessibility.h"
 #include "bench/busy_desktop.h"
@@ -13,6 +14,7 @@
 #include "bench/one_copy_measures.h"
 #include "bench/process_measures.h"
 #include "bench/query_measures.h"
+#include "bench/startup_waits.h"
 #include "bench/chart.h"
 #include "bench/table.h"
 #include "bench/x_proxy.h"
@@ -40,6 +42,7 @@ struct Options {
     int startupRuns = 9;
     std::string chart;  // where the chart of query times goes, if anywhere
     bool onlyRow6 = false;
+    bool onlyRow7 = false;
     bool onlyRow8 = false;
 };
 
@@ -57,6 +60,8 @@ Options parse(int argc, char** argv) {
             o.processRuns = std::stoi(value);
         else if (arg == "--rows" && value == "6")
             o.onlyRow6 = true;
+        else if (arg == "--rows" && value == "7")
+            o.onlyRow7 = true;
         else if (arg == "--rows" && value == "8")
             o.onlyRow8 = true;
         else if (arg == "--startup-runs")
@@ -116,6 +121,22 @@ int main(int argc, char** argv) try {
             report.copies.push_back(bench::measureCopies(desktop, report.utility, apart));
         }
     };
+    // Row 7: start-up's waits on the server over a link slow both ways, xmessage beside.
+    const auto measureRow7 = [&] {
+        const std::vector<int> delays{10, 50};
+        progress("start-up through the proxy at 10 and 50 ms each way, " + std::to_string(options.startupRuns) +
+                 " runs each");
+        report.oursWaits = bench::measureStartupWaits(desktop, proxy, watch, utility, delays, options.startupRuns);
+        const bench::Subject xmessage{report.xmessage, "xmessage"};
+        report.xmessageWaits = bench::measureStartupWaits(desktop, proxy, watch, xmessage, delays, options.startupRuns);
+    };
+    if (options.onlyRow7) {
+        measureRow7();
+        std::cout << "| Measure | ours | floor | naive | xdotool | wmctrl | xmessage | Target | Result |\n"
+                  << "|---|--:|--:|--:|--:|--:|--:|---|---|\n";
+        bench::printStartupWaits(std::cout, report.oursWaits, report.xmessageWaits);
+        return 0;
+    }
     // Row 8: 40 windows, 20 of them renaming 10 times a second, against the same desktop quiet.
     const auto measureRow8 = [&] {
         const auto waited = desktop.setOtherWindows(40);
@@ -189,6 +210,7 @@ int main(int argc, char** argv) try {
         accessibility->setOn(false);
     }
     measureRow6();
+    measureRow7();
     measureRow8();
     desktop.waitSettled();  // and openbox still runs: what was measured under it stands
 

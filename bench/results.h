@@ -75,6 +75,16 @@ struct StartupResult {
     std::optional<double> extentsAnsweredMs;
 };
 
+// Row 7: start-up through a link slowed by `delayMs` each way.
+struct StartupWaits {
+    int delayMs = 0;
+    int runs = 0;
+    double mappedWaits = 0;  // medians; waits on the server counted after the connection set-up
+    double drawnWaits = 0;
+    double mappedMs = 0;     // from fork
+    double drawnMs = 0;
+};
+
 // Row 6: two copies of the utility, the second started `apartMs` after the first, before the
 // fax window exists: the commands 119 that window received, and the copies' exit statuses.
 struct CopiesResult {
@@ -104,6 +114,8 @@ struct Report {
     // session's own bus), and copies started together and apart.
     std::optional<StartupResult> silentBusStartup;
     std::vector<CopiesResult> copies;
+    // Row 7: ours and xmessage over a slow link.
+    std::vector<StartupWaits> oursWaits, xmessageWaits;
     bool onlyRow6 = false;  // perf_table --rows 6: the other rows were not measured
     std::optional<BusyResult> busy;  // row 8
     bool onlyRow8 = false;           // perf_table --rows 8: the other rows were not measured

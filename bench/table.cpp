@@ -2,6 +2,7 @@
 #include "bench/table.h"
 
 #include "bench/program.h"
+#include "bench/startup_waits.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -237,6 +238,7 @@ void printTable(std::ostream& out, const Report& report) {
                     format("%+.1f ms against off", onStart.mappedMs - ours.mappedMs)});
     }
     printRow6(out, report);
+    printStartupWaits(out, report.oursWaits, report.xmessageWaits);
     printRow8(out, report);
 
     out << "\nAll rows come from one run. Rows 1 and 2-4: one private X server, `Xvfb -displayfd FD -screen 0 "

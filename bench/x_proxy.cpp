@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -77,7 +78,8 @@ struct Delayed {
 struct Connection {
     int client = -1;
     int server = -1;
-    std::vector<char> toServer;     // read from the client, not yet written
+    std::deque<Delayed> fromClient;  // read from the client, held back by the request latency
+    std::vector<char> toServer;     // read from the client, due, not yet written
     std::deque<Delayed> toClient;   // read from the server, in order
     bool clientSpoke = false;       // since the last bytes it got from the server
     bool closing = false;
@@ -182,6 +184,10 @@ void XProxy::carry(std::stop_token stop) {
                 dueNow = wait <= Clock::duration::zero();
                 if (!dueNow && (!timeout || wait < *timeout)) timeout = wait;
             }
+            if (!c.fromClient.empty()) {
+                const auto wait = std::max(c.fromClient.front().due - now, Clock::duration::zero());
+                if (!timeout || wait < *timeout) timeout = wait;
+            }
             fds.push_back({c.client, static_cast<short>(POLLIN | (dueNow ? POLLOUT : 0)), 0});
             fds.push_back({c.server, static_cast<short>(POLLIN | (c.toServer.empty() ? 0 : POLLOUT)), 0});
         }
@@ -214,9 +220,17 @@ void XProxy::carry(std::stop_token stop) {
             if (c.closing) continue;
             // From the client: straight on to the server.
             if (clientFd.revents & (POLLIN | POLLHUP | POLLERR)) {
-                const size_t before = c.toServer.size();
-                if (!readSome(c.client, c.toServer)) c.closing = true;
-                if (c.toServer.size() > before) c.clientSpoke = true;
+                Delayed d{Clock::now() + std::chrono::microseconds(requestLatencyUs_.load()), {}, 0};
+                if (!readSome(c.client, d.bytes)) c.closing = true;
+                if (!d.bytes.empty()) {
+                    c.clientSpoke = true;
+                    c.fromClient.push_back(std::move(d));
+                }
+            }
+            while (!c.fromClient.empty() && c.fromClient.front().due <= Clock::now()) {
+                const std::vector<char>& bytes = c.fromClient.front().bytes;
+                c.toServer.insert(c.toServer.end(), bytes.begin(), bytes.end());
+                c.fromClient.pop_front();
             }
             size_t offset = 0;
             if (!writeSome(c.server, c.toServer, offset)) c.closing = true;

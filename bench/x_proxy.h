@@ -31,6 +31,9 @@ public:
     const std::string& display() const { return display_; }  // ":N" for clients
     // Applies to bytes the server sends from now on.
     void setLatency(std::chrono::microseconds latency) { latencyUs_ = latency.count(); }
+    // Applies to bytes clients send from now on (none by default): with setLatency, a link
+    // slow both ways.
+    void setRequestLatency(std::chrono::microseconds latency) { requestLatencyUs_ = latency.count(); }
     // Round trips of every connection so far, finished or not.
     uint64_t roundTrips() const { return roundTrips_; }
 
@@ -45,6 +48,7 @@ private:
     int abstractListenFd_ = -1;  // the abstract socket of the same name, which XCB tries first
     int wakeFd_ = -1;            // an eventfd that ends the carrying thread's wait
     std::atomic<int64_t> latencyUs_{0};
+    std::atomic<int64_t> requestLatencyUs_{0};
     std::atomic<uint64_t> roundTrips_{0};
     std::jthread thread_;  // last: stopped and joined before the sockets close
 };

@@ -7,19 +7,23 @@
 
 namespace pm::x11 {
 
-Atoms internAtoms(xcb_connection_t* c) {
-    struct Pending {
-        xcb_atom_t* slot;
-        xcb_intern_atom_cookie_t cookie;
-    };
-    Atoms atoms;
+Atoms internAtoms(xcb_connection_t* c) { return collectAtoms(c, requestAtoms(c)); }
+
+AtomRequests requestAtoms(xcb_connection_t* c) {
+    AtomRequests requests;
 #define PM_X11_ATOM_REQUEST(name) \
-    Pending{&atoms.name, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(#name)), #name)},
-    Pending pending[] = {PM_X11_ATOMS(PM_X11_ATOM_REQUEST)};
+    requests.name = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(#name)), #name);
+    PM_X11_ATOMS(PM_X11_ATOM_REQUEST)
 #undef PM_X11_ATOM_REQUEST
-    for (auto& p : pending) {
-        if (auto r = reply<xcb_intern_atom_reply_t>(c, p.cookie, xcb_intern_atom_reply)) *p.slot = r->atom;
-    }
+    return requests;
+}
+
+Atoms collectAtoms(xcb_connection_t* c, const AtomRequests& requests) {
+    Atoms atoms;
+#define PM_X11_ATOM_COLLECT(name) \
+    if (auto r = reply<xcb_intern_atom_reply_t>(c, requests.name, xcb_intern_atom_reply)) atoms.name = r->atom;
+    PM_X11_ATOMS(PM_X11_ATOM_COLLECT)
+#undef PM_X11_ATOM_COLLECT
     return atoms;
 }
 

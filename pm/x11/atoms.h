@@ -38,4 +38,13 @@ struct Atoms {
 // Interns every atom in one round trip. Atoms that could not be interned stay XCB_ATOM_NONE.
 Atoms internAtoms(xcb_connection_t* c);
 
+// The same split, so that the requests travel with others: sent, then collected.
+struct AtomRequests {
+#define PM_X11_ATOM_COOKIE(name) xcb_intern_atom_cookie_t name{};
+    PM_X11_ATOMS(PM_X11_ATOM_COOKIE)
+#undef PM_X11_ATOM_COOKIE
+};
+AtomRequests requestAtoms(xcb_connection_t* c);
+Atoms collectAtoms(xcb_connection_t* c, const AtomRequests& requests);
+
 }  // namespace pm::x11

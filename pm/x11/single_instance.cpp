@@ -72,6 +72,17 @@ SingleInstance SingleInstance::claim(xcb_connection_t* c, const xcb_screen_t& sc
     SingleInstance self;
     self.displayName_ = displayName;
     const std::string selectionName = "_PM_ONE_COPY_" + module + "_S" + std::to_string(screenNumberOf(c, screen));
+    // The owner first: a window never shown, that tells what it is and whose process it is. The
+    // server's time, the ICCCM way: a change to a property of our own window tells it. Named by
+    // the selection in WM_NAME, an atom every server has, so that the change travels with the
+    // atoms below and its event comes back with their answers: one round trip for both.
+    self.owner_ = xcb_generate_id(c);
+    const uint32_t values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};  // override-redirect, event mask
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, self.owner_, screen.root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, self.owner_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(selectionName.size()), selectionName.data());
     const auto selectionCookie = intern(c, selectionName);
     const auto markerCookie = intern(c, "_PM_ONE_COPY");
     const auto pidCookie = intern(c, "_NET_WM_PID");
@@ -79,26 +90,19 @@ SingleInstance SingleInstance::claim(xcb_connection_t* c, const xcb_screen_t& sc
     self.marker_ = atomOf(c, markerCookie);
     const xcb_atom_t pidAtom = atomOf(c, pidCookie);
     if (!selection || !self.marker_ || !pidAtom) return {};  // the connection failed: told when it is used
-
-    // The owner: a window never shown, that tells what it is and whose process it is.
-    self.owner_ = xcb_generate_id(c);
-    const uint32_t values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};  // override-redirect, event mask
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, self.owner_, screen.root, -1, -1, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
-                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-    const uint32_t pid = static_cast<uint32_t>(getpid());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, self.owner_, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
-    // The server's time, the ICCCM way: a change to a property of our own window tells it. The
-    // marker says "a copy, no window shown yet".
-    const xcb_window_t noFrame = XCB_WINDOW_NONE;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, self.owner_, self.marker_, XCB_ATOM_WINDOW, 32, 1, &noFrame);
-    xcb_flush(c);
     const EventPtr told = awaitEvent(c, [&self](const xcb_generic_event_t& e) {
         const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
-        return (e.response_type & 0x7F) == XCB_PROPERTY_NOTIFY && p.window == self.owner_ && p.atom == self.marker_;
+        return (e.response_type & 0x7F) == XCB_PROPERTY_NOTIFY && p.window == self.owner_ &&
+               p.atom == XCB_ATOM_WM_NAME;
     }, kServerTimeMs);
     if (!told) return {};
     self.time_ = reinterpret_cast<const xcb_property_notify_event_t&>(*told).time;
+    const uint32_t pid = static_cast<uint32_t>(getpid());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, self.owner_, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    // The marker says "a copy, no window shown yet"; set before the selection is owned, so that
+    // a copy that finds it owned finds the marker too.
+    const xcb_window_t noFrame = XCB_WINDOW_NONE;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, self.owner_, self.marker_, XCB_ATOM_WINDOW, 32, 1, &noFrame);
 
     // Looked at and set under one grab: of two copies starting together, one sees the other.
     // A second try is for an owner that ended between the look and the read of its window.
@@ -109,13 +113,13 @@ SingleInstance SingleInstance::claim(xcb_connection_t* c, const xcb_screen_t& sc
         if (!before) return {};
         if (before->owner == XCB_WINDOW_NONE) {
             xcb_set_selection_owner(c, self.owner_, selection, self.time_);
-            const auto check = xcb_get_selection_owner(c, selection);
+            // Either way this copy runs: whether it owns the name is read later, with the
+            // answers start-up waits for anyway (publish()).
+            self.ownerCheck_ = xcb_get_selection_owner(c, selection);
+            self.checkPending_ = true;
+            self.selectionName_ = selectionName;
             xcb_ungrab_server(c);
-            const auto after = reply<xcb_get_selection_owner_reply_t>(c, check, xcb_get_selection_owner_reply);
-            if (after && after->owner == self.owner_) return self;  // the usual case: nothing to tell
-            // Taken after a later time than ours: the name's owner changed under a clock ahead.
-            debugLine("one copy per display: %s could not be owned; running as the only copy", selectionName.c_str());
-            self.owner_ = XCB_WINDOW_NONE;
+            xcb_flush(c);
             return self;
         }
         xcb_ungrab_server(c);
@@ -162,6 +166,15 @@ SingleInstance SingleInstance::claim(xcb_connection_t* c, const xcb_screen_t& sc
 }
 
 void SingleInstance::publish(xcb_connection_t* c, xcb_window_t frame) {
+    if (checkPending_) {
+        checkPending_ = false;
+        const auto after = reply<xcb_get_selection_owner_reply_t>(c, ownerCheck_, xcb_get_selection_owner_reply);
+        if (!after || after->owner != owner_) {
+            // Taken after a later time than ours: the name's owner changed under a clock ahead.
+            debugLine("one copy per display: %s could not be owned; running as the only copy", selectionName_.c_str());
+            owner_ = XCB_WINDOW_NONE;
+        }
+    }
     if (!owner_ || published_) return;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, owner_, marker_, XCB_ATOM_WINDOW, 32, 1, &frame);
     published_ = true;

@@ -33,7 +33,7 @@ public:
     // Whether another copy of the program runs: this one must end.
     bool anotherCopyRuns() const { return runningCopy_ != XCB_WINDOW_NONE; }
     // Names `frame`, once it is shown, as the window a later copy brings forward (the first
-    // frame only).
+    // frame only). Reads first whether this copy's claim held (its answer long come by then).
     void publish(xcb_connection_t* c, xcb_window_t frame);
     // The copy that must end: asks the running copy's window to become active, through the
     // manager where one speaks EWMH, else by raising (and mapping) it. Says so on stderr.
@@ -47,6 +47,9 @@ private:
     xcb_window_t runningFrame_ = XCB_WINDOW_NONE;  // that copy's frame, as it named it
     uint32_t runningPid_ = 0;                      // its process, when it said (0: not said)
     xcb_timestamp_t time_ = XCB_CURRENT_TIME;      // the server's time when this copy claimed
+    xcb_get_selection_owner_cookie_t ownerCheck_{};  // who owns the name once this copy took it
+    bool checkPending_ = false;                      // ownerCheck_ not read yet
+    std::string selectionName_;
     std::string displayName_;
 };
 

@@ -110,8 +110,22 @@ void ManagerWatch::tell(xcb_connection_t* c, const Atoms& atoms) {
 }
 
 std::optional<Extents> readFrameExtents(xcb_connection_t* c, const Atoms& atoms, xcb_window_t window) {
-    auto r = reply<xcb_get_property_reply_t>(
-        c, xcb_get_property(c, 0, window, atoms._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 0, 4), xcb_get_property_reply);
+    return collectFrameExtents(c, askFrameExtents(c, atoms, window));
+}
+
+xcb_get_property_cookie_t askFrameExtents(xcb_connection_t* c, const Atoms& atoms, xcb_window_t window) {
+    return xcb_get_property(c, 0, window, atoms._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 0, 4);
+}
+
+bool listsAtom(const xcb_get_property_reply_t* supported, xcb_atom_t atom) {
+    if (!supported || supported->format != 32) return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported));
+    const auto count = static_cast<size_t>(xcb_get_property_value_length(supported)) / sizeof(xcb_atom_t);
+    return std::find(atoms, atoms + count, atom) != atoms + count;
+}
+
+std::optional<Extents> collectFrameExtents(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+    auto r = reply<xcb_get_property_reply_t>(c, cookie, xcb_get_property_reply);
     if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) < 16) return std::nullopt;
     uint32_t v[4];
     std::memcpy(v, xcb_get_property_value(r.get()), sizeof v);

@@ -78,6 +78,12 @@ xcb_window_t windowFromProperty(const xcb_get_property_reply_t* reply);
 
 // _NET_FRAME_EXTENTS of a window as the manager set it, or nullopt when it is not set.
 std::optional<Extents> readFrameExtents(xcb_connection_t* c, const Atoms& atoms, xcb_window_t window);
+// The same read split, to travel with other requests: asked, then collected.
+xcb_get_property_cookie_t askFrameExtents(xcb_connection_t* c, const Atoms& atoms, xcb_window_t window);
+std::optional<Extents> collectFrameExtents(xcb_connection_t* c, xcb_get_property_cookie_t cookie);
+
+// Whether a _NET_SUPPORTED reply lists `atom`.
+bool listsAtom(const xcb_get_property_reply_t* supported, xcb_atom_t atom);
 
 // Asks the manager to set _NET_FRAME_EXTENTS on a window it does not manage yet.
 void requestFrameExtents(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root, xcb_window_t window);

@@ -99,10 +99,11 @@ X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string
         colormap_ = xcb_generate_id(connection_.get());
         xcb_create_colormap(connection_.get(), XCB_COLORMAP_ALLOC_NONE, colormap_, screen_->root, visual_->visual_id);
     }
+    const StartUpRequests asked = askAtStartUp();  // answered with the claim's first requests
     if (moduleInfo().onePerDisplay && moduleInfo().name)  // before any event is selected: it reads them
         oneCopy_ = SingleInstance::claim(connection_.get(), *screen_, moduleInfo().name, displayName_);
     displayOpened();
-    readAtStartUp();  // the atoms, the manager, the scale and the monitors
+    readAtStartUp(asked);  // the atoms, the manager, the scale and the monitors
     inbox_.open(connection_.get());
     if (oneCopy_.anotherCopyRuns())
         oneCopy_.bringForward(connection_.get(), *screen_, atoms_, managerRunning());
@@ -199,11 +200,12 @@ bool X11Driver::createNative(HWND hwnd, NativeWindow& native) {
         mask |= XCB_CW_COLORMAP;
         values.push_back(colormap_);
     }
-    const auto cookie = xcb_create_window_checked(
+    // Unchecked: the ids are ours and the parent exists, so the server has no reason to refuse,
+    // and a refusal (a parent destroyed meanwhile) comes among the events; no round trip here.
+    xcb_create_window(
         c, ownVisual ? depth_ : XCB_COPY_FROM_PARENT, hwnd, isFrame ? screen_->root : native.parent,
         coordinate(rect.x), coordinate(rect.y), dimension(rect.cx), dimension(rect.cy), 0,
         XCB_WINDOW_CLASS_INPUT_OUTPUT, ownVisual ? visual_->visual_id : XCB_COPY_FROM_PARENT, mask, values.data());
-    if (ErrorPtr error{xcb_request_check(c, cookie)}) return false;
     native.created = true;
     if (isFrame) native.record->asked = rect;
     native.width = dimension(rect.cx);

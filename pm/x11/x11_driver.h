@@ -113,6 +113,9 @@ private:
     // _NET_FRAME_EXTENTS with the window's own border, and the way it was learned, or nullopt
     // when the manager set none.
     std::optional<std::pair<Extents, DecorationWay>> toldDecorations(HWND frame, bool beforeMapping);
+    // The same from a _NET_FRAME_EXTENTS already read (nullopt: not set).
+    std::optional<std::pair<Extents, DecorationWay>> decorationsTold(HWND frame, bool beforeMapping,
+                                                                     std::optional<Extents> told);
     // Records new decorations; keeps the outer frame where the program placed it. True when they changed.
     bool setDecorations(HWND frame, const Extents& extents, DecorationWay way);
     // Waits up to `timeoutMs` for the manager to answer the X window's last asked size.
@@ -140,8 +143,15 @@ private:
     bool frameActive(HWND frame) override;
 
     // Start-up's reads, while connecting (x11_startup.cpp): the atoms, then the scale and the
-    // monitors in the requests that travel with the first look at the manager.
-    void readAtStartUp();
+    // monitors in the requests that travel with the first look at the manager. The first batch
+    // is sent before the one-copy claim, whose first requests travel with it.
+    struct StartUpRequests {
+        xcb_get_window_attributes_cookie_t root;
+        xcb_intern_atom_cookie_t settingsSelection, settings, workArea, currentDesktop;
+        AtomRequests atoms;
+    };
+    StartUpRequests askAtStartUp();
+    void readAtStartUp(const StartUpRequests& asked);
     // Where a frame placed from the screen origin stands on the root.
     Rect onRoot(const Rect& placed) const { return {placed.x + origin_.x, placed.y + origin_.y, placed.cx, placed.cy}; }
     // RandR told that the screen or its monitors changed (x11_monitors.cpp).
@@ -172,6 +182,12 @@ private:
     std::optional<Rect> workArea_;               // the manager's _NET_WORKAREA, where it publishes one
     Point origin_;                               // where the platform's screen begins on the root
     std::optional<uint8_t> randrEvents_;         // RandR's first event code, when it is there
+    // What start-up learned of the manager beside the check window (manager_), so that making
+    // and showing a frame reads none of it again.
+    struct ManagerAtStartUp {
+        bool anyManager = false;        // some client redirects the root's children, EWMH or not
+        bool asksFrameExtents = false;  // an EWMH manager that lists _NET_REQUEST_FRAME_EXTENTS
+    } desktop_;
     xcb_atom_t workAreaAtom_ = XCB_ATOM_NONE;
     xcb_atom_t currentDesktopAtom_ = XCB_ATOM_NONE;
     bool lossReported_ = false;

@@ -41,14 +41,6 @@ bool isMapped(const xcb_generic_event_t& e, xcb_window_t window) {
     return reinterpret_cast<const xcb_map_notify_event_t&>(e).window == window;
 }
 
-// Whether a _NET_SUPPORTED reply lists `atom`.
-bool lists(const xcb_get_property_reply_t* supported, xcb_atom_t atom) {
-    if (!supported || supported->format != 32) return false;
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported));
-    const auto count = static_cast<size_t>(xcb_get_property_value_length(supported)) / sizeof(xcb_atom_t);
-    return std::find(atoms, atoms + count, atom) != atoms + count;
-}
-
 }  // namespace
 
 bool X11Driver::realise(HWND frame) {
@@ -59,14 +51,9 @@ bool X11Driver::realise(HWND frame) {
     xcb_connection_t* c = connection_.get();
 
     // Decorations known before mapping let the window be mapped at its final size. A manager
-    // that does not list _NET_REQUEST_FRAME_EXTENTS would only make the program wait for nothing.
-    // Both looks in one round trip.
-    auto look = manager_.request(c, atoms_, screen_->root);
-    const auto supportedCookie =
-        xcb_get_property(c, 0, screen_->root, atoms_._NET_SUPPORTED, XCB_ATOM_ATOM, 0, 4096);
-    const bool ewmh = manager_.collect(c, atoms_, look);
-    const auto supported = reply<xcb_get_property_reply_t>(c, supportedCookie, xcb_get_property_reply);
-    if (ewmh && lists(supported.get(), atoms_._NET_REQUEST_FRAME_EXTENTS)) {
+    // that does not list _NET_REQUEST_FRAME_EXTENTS would only make the program wait for nothing:
+    // whether it does was read with the manager at start-up.
+    if (desktop_.asksFrameExtents) {
         requestFrameExtents(c, atoms_, screen_->root, frame);
         waitForExtents(frame, kFrameExtentsWaitMs);
         if (auto told = toldDecorations(frame, true)) setDecorations(frame, told->first, told->second);
@@ -86,25 +73,30 @@ bool X11Driver::realise(HWND frame) {
 
 void X11Driver::awaitDecorations(HWND frame) {
     xcb_connection_t* c = connection_.get();
-    // Is there a manager at all, and does it speak EWMH: both looks in one round trip.
-    const auto rootCookie = xcb_get_window_attributes(c, screen_->root);
-    auto look = manager_.request(c, atoms_, screen_->root);
-    const bool ewmh = manager_.collect(c, atoms_, look);
-    if (!managerRedirects(
-            reply<xcb_get_window_attributes_reply_t>(c, rootCookie, xcb_get_window_attributes_reply).get())) {
+    // Whether there is a manager at all, and whether it speaks EWMH, was read at start-up.
+    if (!desktop_.anyManager) {
         setDecorations(frame, Extents{}, DecorationWay::NoManager);  // nobody decorates the window
         return;
     }
+    const bool ewmh = manager_.checkWindow() != XCB_WINDOW_NONE;
     // A manager maps the window once it has taken it in, with its decorations settled: some
     // (awesome, kwin) change the decorations they told before mapping as they do.
     waitFor([&](const xcb_generic_event_t& e) { return isMapped(e, frame); }, kDecorationsAfterMapWaitMs);
     if (!findFrame(frame)) return;
-    // The X border it may have given the window meanwhile counts as decoration too.
-    if (auto own = reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, frame), xcb_get_geometry_reply))
-        findFrame(frame)->record->learning().ownBorder = own->border_width;
+    // The X border it may have given the window meanwhile counts as decoration too; read with
+    // the decorations it tells now, in one round trip. The size read is the one the stale-size
+    // check below starts from while nothing was asked since.
+    const auto geometryCookie = xcb_get_geometry(c, frame);
+    const auto extentsCookie = ewmh ? std::optional{askFrameExtents(c, atoms_, frame)} : std::nullopt;
+    if (extentsCookie) findFrame(frame)->record->extentsReadAt = extentsCookie->sequence;
+    auto shownSize = reply<xcb_get_geometry_reply_t>(c, geometryCookie, xcb_get_geometry_reply);
+    const std::optional<Extents> toldNow = extentsCookie ? collectFrameExtents(c, *extentsCookie) : std::nullopt;
+    if (!findFrame(frame)) return;
+    const Rect askedWhenRead = findFrame(frame)->record->asked;
+    if (shownSize) findFrame(frame)->record->learning().ownBorder = shownSize->border_width;
     std::optional<std::pair<Extents, DecorationWay>> learned;
     if (ewmh) {
-        learned = toldDecorations(frame, false);
+        learned = decorationsTold(frame, false, toldNow);
         // Told none yet, or none at all: some managers (awesome) set empty decorations as they
         // map the window and the real ones a moment later.
         const uint64_t deadline = now() + kFrameExtentsWaitMs;
@@ -133,8 +125,11 @@ void X11Driver::awaitDecorations(HWND frame) {
     Size seen;
     auto earlierSize = [&] {
         const NativeWindow* f = findFrame(frame);
-        auto g = reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, frame), xcb_get_geometry_reply);
-        if (!f || !g) return false;
+        auto g = std::move(shownSize);
+        if (!f) return false;
+        if (!g || f->record->asked != askedWhenRead)
+            g = reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, frame), xcb_get_geometry_reply);
+        if (!g) return false;
         seen = {g->width, g->height};
         return f->record->leftAtEarlierSize(seen);
     };
@@ -188,8 +183,16 @@ bool X11Driver::waitForSize(HWND frame, int timeoutMs) {
 
 std::optional<std::pair<Extents, DecorationWay>> X11Driver::toldDecorations(HWND frame, bool beforeMapping) {
     NativeWindow* f = findFrame(frame);
-    const auto told = f ? readFrameExtents(connection_.get(), atoms_, frame) : std::nullopt;
-    if (!told) return std::nullopt;
+    if (!f) return std::nullopt;
+    const auto cookie = askFrameExtents(connection_.get(), atoms_, frame);
+    f->record->extentsReadAt = cookie.sequence;
+    return decorationsTold(frame, beforeMapping, collectFrameExtents(connection_.get(), cookie));
+}
+
+std::optional<std::pair<Extents, DecorationWay>> X11Driver::decorationsTold(HWND frame, bool beforeMapping,
+                                                                            std::optional<Extents> told) {
+    NativeWindow* f = findFrame(frame);
+    if (!f || !told) return std::nullopt;
     FrameDecorations& d = f->record->learning();
     const Extents extents = withOwnBorder(*told, d.ownBorder);
     if (*told == Extents{}) {
@@ -312,6 +315,8 @@ void X11Driver::onPropertyChanged(const xcb_property_notify_event_t& event, Even
     if (event.atom != atoms_._NET_FRAME_EXTENTS) return;
     NativeWindow* f = findFrame(event.window);
     if (!f || !f->created) return;
+    // A change the server made before the layer last read them is in what it read.
+    if (reinterpret_cast<const xcb_generic_event_t&>(event).full_sequence < f->record->extentsReadAt) return;
     // Told at any time, however late: followed. A manager that takes them back tells none.
     const auto told = toldDecorations(event.window, false)
                           .value_or(std::pair{withOwnBorder({}, f->record->learning().ownBorder),
@@ -323,8 +328,13 @@ void X11Driver::onReparented(const xcb_reparent_notify_event_t& event, EventSink
     const NativeWindow* f = findFrame(event.window);
     if (!f || !f->created || event.event != event.window) return;
     std::optional<std::pair<Extents, DecorationWay>> learned;
+    const DecorationWay way = f->record->decorations().way;
+    const bool told = way == DecorationWay::ToldBeforeMapping || way == DecorationWay::ToldAfterMapping ||
+                      way == DecorationWay::ToldEmptyThenReal;
     if (event.parent == screen_->root)
         learned = std::pair{Extents{}, DecorationWay::NoManager};  // the manager let go of it (it ended)
+    else if (told && f->record->learningBegun())
+        return;  // a manager that tells them: a change comes as a change of the property
     else if (!readFrameExtents(connection_.get(), atoms_, event.window))
         learned = decorationsFromParent(event.window);  // one that publishes them tells them as a property
     if (learned && setDecorations(event.window, learned->first, learned->second)) sink.extentsChanged(event.window);

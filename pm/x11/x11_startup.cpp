@@ -1,12 +1,16 @@
 // x11_startup.cpp - what the driver reads of the display once, as it connects: the layer's
 // atoms, the window manager, the desktop's scale as toolkits read it from the settings, and the
-// monitors, in two round trips.
+// monitors, in two round trips (three for a manager first seen, whose check window is confirmed),
+// with the extensions cairo asks for at its first paint.
 #include "pm/x11/x11_driver.h"
 
 #include "pm/x11/desktop_scale.h"
 #include "pm/x11/diagnostics.h"
 
+#include <xcb/bigreq.h>
 #include <xcb/randr.h>
+#include <xcb/render.h>
+#include <xcb/shm.h>
 
 #include <string>
 
@@ -35,24 +39,41 @@ constexpr uint16_t kMonitorEvents = XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RA
 
 }  // namespace
 
-void X11Driver::readAtStartUp() {
+X11Driver::StartUpRequests X11Driver::askAtStartUp() {
     xcb_connection_t* c = connection_.get();
-    // First batch: the layer's atoms, these few, and whether RandR is there, in one round trip.
+    // First batch: the layer's atoms, these few, whether RandR is there, whether any manager
+    // redirects the root, and the extensions cairo asks about as it connects (their answers then
+    // come from XCB's cache), in one round trip, shared with the one-copy claim's first.
     xcb_prefetch_extension_data(c, &xcb_randr_id);
-    const auto selectionCookie = intern(c, "_XSETTINGS_S" + std::to_string(screenIndex(c, screen_)));
-    const auto settingsCookie = intern(c, "_XSETTINGS_SETTINGS");
-    const auto workAreaCookie = intern(c, "_NET_WORKAREA");
-    const auto desktopCookie = intern(c, "_NET_CURRENT_DESKTOP");
-    atoms_ = internAtoms(c);
+    xcb_prefetch_extension_data(c, &xcb_render_id);
+    xcb_prefetch_extension_data(c, &xcb_shm_id);
+    xcb_prefetch_extension_data(c, &xcb_big_requests_id);
+    return {xcb_get_window_attributes(c, screen_->root),
+            intern(c, "_XSETTINGS_S" + std::to_string(screenIndex(c, screen_))),
+            intern(c, "_XSETTINGS_SETTINGS"),
+            intern(c, "_NET_WORKAREA"),
+            intern(c, "_NET_CURRENT_DESKTOP"),
+            requestAtoms(c)};
+}
+
+void X11Driver::readAtStartUp(const StartUpRequests& asked) {
+    xcb_connection_t* c = connection_.get();
+    const auto& [rootCookie, selectionCookie, settingsCookie, workAreaCookie, desktopCookie, atomCookies] = asked;
+    atoms_ = collectAtoms(c, atomCookies);
     const xcb_atom_t selection = atomOf(c, selectionCookie);
     const xcb_atom_t settings = atomOf(c, settingsCookie);
     workAreaAtom_ = atomOf(c, workAreaCookie);
     currentDesktopAtom_ = atomOf(c, desktopCookie);
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+    desktop_.anyManager =
+        managerRedirects(reply<xcb_get_window_attributes_reply_t>(c, rootCookie, xcb_get_window_attributes_reply).get());
 
     // Second batch: the scale's sources and the monitors travel with the first look at the
-    // manager, which costs its round trip (its check window is confirmed) here, while
-    // connecting, so that every switch-list query takes two at most.
+    // manager and what it supports, which costs its round trip (its check window is confirmed)
+    // here, while connecting, so that every switch-list query takes two at most. BIG-REQUESTS
+    // is switched on here too, as cairo will ask (its presence is known by now).
+    xcb_prefetch_maximum_request_length(c);
+    const auto supportedCookie = xcb_get_property(c, 0, screen_->root, atoms_._NET_SUPPORTED, XCB_ATOM_ATOM, 0, 4096);
     DesktopScaleReader scale;
     scale.send(c, screen_->root, selection);
     MonitorReader monitors;
@@ -61,7 +82,9 @@ void X11Driver::readAtStartUp() {
         xcb_randr_select_input(c, screen_->root, kMonitorEvents);
         randrEvents_ = randr->first_event;
     }
-    manager_.running(c, atoms_, screen_->root);
+    const bool ewmh = manager_.running(c, atoms_, screen_->root);
+    const auto supported = reply<xcb_get_property_reply_t>(c, supportedCookie, xcb_get_property_reply);
+    desktop_.asksFrameExtents = ewmh && listsAtom(supported.get(), atoms_._NET_REQUEST_FRAME_EXTENTS);
     scale_ = scale.collect(c, settings);
     auto [list, area] = monitors.collect(c);
     monitors_ = std::move(list);
