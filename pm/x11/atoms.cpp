@@ -27,4 +27,11 @@ Atoms collectAtoms(xcb_connection_t* c, const AtomRequests& requests) {
     return atoms;
 }
 
+int screenNumber(xcb_connection_t* c, const xcb_screen_t& screen) {
+    int number = 0;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it), ++number)
+        if (it.data->root == screen.root) return number;
+    return 0;
+}
+
 }  // namespace pm::x11

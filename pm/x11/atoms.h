@@ -47,4 +47,8 @@ struct AtomRequests {
 AtomRequests requestAtoms(xcb_connection_t* c);
 Atoms collectAtoms(xcb_connection_t* c, const AtomRequests& requests);
 
+// The screen's number among the display's roots: the selections that belong to a screen (its
+// settings manager's, the one-copy claim's) are named after it.
+int screenNumber(xcb_connection_t* c, const xcb_screen_t& screen);
+
 }  // namespace pm::x11

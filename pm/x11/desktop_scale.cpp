@@ -73,7 +73,6 @@ int DesktopScaleReader::collect(xcb_connection_t* c, xcb_atom_t settingsProperty
         const auto length = static_cast<size_t>(xcb_get_property_value_length(r.get()));
         dpi = resourceDpi({static_cast<const char*>(xcb_get_property_value(r.get())), length});
     }
-    std::optional<IntegerSettings> settings;
     xcb_window_t owner = XCB_WINDOW_NONE;
     if (sent_)
         if (auto r = reply<xcb_get_selection_owner_reply_t>(c, owner_, xcb_get_selection_owner_reply)) owner = r->owner;
@@ -82,10 +81,10 @@ int DesktopScaleReader::collect(xcb_connection_t* c, xcb_atom_t settingsProperty
         // A manager that just ended leaves no window: no reply, and the resources decide.
         if (auto r = reply<xcb_get_property_reply_t>(c, cookie, xcb_get_property_reply); r && r->format == 8) {
             const auto length = static_cast<size_t>(xcb_get_property_value_length(r.get()));
-            settings = parseXSettings({static_cast<const uint8_t*>(xcb_get_property_value(r.get())), length});
+            settings_ = parseXSettings({static_cast<const uint8_t*>(xcb_get_property_value(r.get())), length}, &strings_);
         }
     }
-    return desktopScale(settings, dpi);
+    return desktopScale(settings_, dpi);
 }
 
 }  // namespace pm::x11

@@ -26,8 +26,15 @@ class DesktopScaleReader {
 public:
     void send(xcb_connection_t* c, xcb_window_t root, xcb_atom_t settingsSelection);
     int collect(xcb_connection_t* c, xcb_atom_t settingsProperty);
+    // What the settings manager published, once collected: none where no manager runs (or
+    // what it published could not be read). Other readers of the desktop's settings take them
+    // from here rather than asking the server again.
+    const std::optional<IntegerSettings>& integerSettings() const { return settings_; }
+    const StringSettings& stringSettings() const { return strings_; }
 
 private:
+    std::optional<IntegerSettings> settings_;
+    StringSettings strings_;
     xcb_get_selection_owner_cookie_t owner_{};
     xcb_get_property_cookie_t resources_{};
     bool sent_ = false;

@@ -1,9 +1,8 @@
-// label_text.cpp - the desktop's text settings read from its settings manager, and the Pango
-// context the labels are laid out in.
+// label_text.cpp - the desktop's text settings as its settings manager published them, and the
+// Pango context the labels are laid out in.
 #include "pm/x11/label_text.h"
 
 #include "pm/x11/process_teardown.h"
-#include "pm/x11/xcb_ptr.h"
 #include "pm/x11/xsettings.h"
 
 #include <array>
@@ -13,9 +12,6 @@
 
 namespace pm::x11 {
 namespace {
-
-// Longest XSETTINGS property read, in 32-bit words: far more than any manager publishes.
-constexpr uint32_t kSettingsWords = 1 << 16;
 
 struct FontOptionsDeleter {
     void operator()(cairo_font_options_t* o) const noexcept { cairo_font_options_destroy(o); }
@@ -57,37 +53,10 @@ void applyRendering(cairo_font_options_t* options, const DesktopText& desktop) {
                                                       : CAIRO_ANTIALIAS_GRAY);
 }
 
-// The screen's index among the display's roots: the settings selection is named after it.
-int screenIndex(xcb_connection_t* c, const xcb_screen_t* screen) {
-    int index = 0;
-    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it), ++index)
-        if (it.data->root == screen->root) return index;
-    return 0;
-}
-
 }  // namespace
 
-DesktopText readDesktopText(xcb_connection_t* c, const xcb_screen_t* screen) {
+DesktopText desktopText(const std::optional<IntegerSettings>& integers, const StringSettings& strings) {
     DesktopText desktop;
-    const std::string selectionName = "_XSETTINGS_S" + std::to_string(screenIndex(c, screen));
-    constexpr std::string_view kPropertyName = "_XSETTINGS_SETTINGS";
-    const auto selectionCookie =
-        xcb_intern_atom(c, 1, static_cast<uint16_t>(selectionName.size()), selectionName.data());
-    const auto propertyCookie = xcb_intern_atom(c, 1, static_cast<uint16_t>(kPropertyName.size()), kPropertyName.data());
-    const auto selection = reply<xcb_intern_atom_reply_t>(c, selectionCookie, xcb_intern_atom_reply);
-    const auto property = reply<xcb_intern_atom_reply_t>(c, propertyCookie, xcb_intern_atom_reply);
-    // Atoms that do not exist yet: no settings manager has ever run on this display.
-    if (!selection || !property || selection->atom == XCB_ATOM_NONE || property->atom == XCB_ATOM_NONE)
-        return desktop;
-    const auto owner = reply<xcb_get_selection_owner_reply_t>(c, xcb_get_selection_owner(c, selection->atom),
-                                                              xcb_get_selection_owner_reply);
-    if (!owner || owner->owner == XCB_WINDOW_NONE) return desktop;
-    const auto r = reply<xcb_get_property_reply_t>(
-        c, xcb_get_property(c, 0, owner->owner, property->atom, XCB_ATOM_ANY, 0, kSettingsWords), xcb_get_property_reply);
-    if (!r || r->format != 8) return desktop;  // a manager that just ended
-    const auto length = static_cast<size_t>(xcb_get_property_value_length(r.get()));
-    StringSettings strings;
-    const auto integers = parseXSettings({static_cast<const uint8_t*>(xcb_get_property_value(r.get())), length}, &strings);
     if (!integers) return desktop;
     const auto integer = [&](std::string_view name) -> std::optional<int> {
         const auto it = integers->find(name);

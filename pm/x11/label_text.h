@@ -3,9 +3,10 @@
 // (HarfBuzz) and bidirectional order (FriBidi), all through Pango.
 #pragma once
 
+#include "pm/x11/xsettings.h"
+
 #include <cairo.h>
 #include <pango/pangocairo.h>
-#include <xcb/xcb.h>
 
 #include <memory>
 #include <optional>
@@ -40,8 +41,9 @@ struct DesktopText {
     std::string rgba;       // none, rgb, bgr, vrgb, vbgr
 };
 
-// The desktop's text settings, where a settings manager runs on the screen; none otherwise.
-DesktopText readDesktopText(xcb_connection_t* c, const xcb_screen_t* screen);
+// The desktop's text settings from what its settings manager published (read with the scale
+// while connecting); none where no manager runs.
+DesktopText desktopText(const std::optional<IntegerSettings>& integers, const StringSettings& strings);
 
 // A Pango context of its own (its own font map: no library-wide one) with the desktop's
 // family and rendering options; nullptr when no font can be found at all.

@@ -39,13 +39,6 @@ EventPtr awaitEvent(xcb_connection_t* c, const std::function<bool(const xcb_gene
     }
 }
 
-int screenNumberOf(xcb_connection_t* c, const xcb_screen_t& screen) {
-    int number = 0;
-    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it), ++number)
-        if (it.data->root == screen.root) return number;
-    return 0;
-}
-
 xcb_atom_t atomOf(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
     const auto r = reply<xcb_intern_atom_reply_t>(c, cookie, xcb_intern_atom_reply);
     return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
@@ -71,7 +64,7 @@ SingleInstance SingleInstance::claim(xcb_connection_t* c, const xcb_screen_t& sc
                                      const std::string& displayName) {
     SingleInstance self;
     self.displayName_ = displayName;
-    const std::string selectionName = "_PM_ONE_COPY_" + module + "_S" + std::to_string(screenNumberOf(c, screen));
+    const std::string selectionName = "_PM_ONE_COPY_" + module + "_S" + std::to_string(screenNumber(c, screen));
     // The owner first: a window never shown, that tells what it is and whose process it is. The
     // server's time, the ICCCM way: a change to a property of our own window tells it. Named by
     // the selection in WM_NAME, an atom every server has, so that the change travels with the

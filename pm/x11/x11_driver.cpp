@@ -151,7 +151,7 @@ HWND X11Driver::createWindow(const WindowSpec& spec) {
     // The font configuration loads in a thread of the text library's own from the first
     // window on, while the program and the manager exchange what a frame needs; the first
     // label's paint waits for what is left of it.
-    if (!labelText_) labelText_ = makeLabelContext(readDesktopText(connection_.get(), screen_));
+    if (!labelText_) labelText_ = makeLabelContext(desktopText_);
     NativeWindow& native = windows_[hwnd];
     native.kind = spec.kind;
     native.parent = isFrame ? NULLHANDLE : spec.parent;

@@ -17,14 +17,6 @@
 namespace pm::x11 {
 namespace {
 
-// The screen's index among the display's roots: the settings selection is named after it.
-int screenIndex(xcb_connection_t* c, const xcb_screen_t* screen) {
-    int index = 0;
-    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it), ++index)
-        if (it.data->root == screen->root) return index;
-    return 0;
-}
-
 xcb_intern_atom_cookie_t intern(xcb_connection_t* c, const std::string& name) {
     return xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str());
 }
@@ -49,7 +41,7 @@ X11Driver::StartUpRequests X11Driver::askAtStartUp() {
     xcb_prefetch_extension_data(c, &xcb_shm_id);
     xcb_prefetch_extension_data(c, &xcb_big_requests_id);
     return {xcb_get_window_attributes(c, screen_->root),
-            intern(c, "_XSETTINGS_S" + std::to_string(screenIndex(c, screen_))),
+            intern(c, "_XSETTINGS_S" + std::to_string(screenNumber(c, *screen_))),
             intern(c, "_XSETTINGS_SETTINGS"),
             intern(c, "_NET_WORKAREA"),
             intern(c, "_NET_CURRENT_DESKTOP"),
@@ -86,6 +78,7 @@ void X11Driver::readAtStartUp(const StartUpRequests& asked) {
     const auto supported = reply<xcb_get_property_reply_t>(c, supportedCookie, xcb_get_property_reply);
     desktop_.asksFrameExtents = ewmh && listsAtom(supported.get(), atoms_._NET_REQUEST_FRAME_EXTENTS);
     scale_ = scale.collect(c, settings);
+    desktopText_ = desktopText(scale.integerSettings(), scale.stringSettings());
     auto [list, area] = monitors.collect(c);
     monitors_ = std::move(list);
     workArea_ = area;
