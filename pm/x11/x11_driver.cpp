@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
@@ -64,6 +65,12 @@ static_assert((eventMaskFor(WidgetKind::Frame) & SwitchEntryCache::kWatchMask) =
 }  // namespace
 
 std::unique_ptr<X11Driver> X11Driver::open(const char* displayName) {
+    // A write to a connection the server has closed raises SIGPIPE, whose default ends the
+    // process at once: the loss would go untold and the teardown would not run. Ignored, the
+    // write fails instead, and the connection's error says the display is gone. A program that
+    // chose its own handling keeps it.
+    struct sigaction pipe {};
+    if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
     const char* named = displayName ? displayName : std::getenv("DISPLAY");
     int screenNumber = 0;
     ConnectionPtr connection{xcb_connect(displayName, &screenNumber)};
