@@ -53,4 +53,7 @@ void textLibrariesLoaded() { textLibrariesUsed() = true; }
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(PM_ADDRESS_SANITIZER)
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The check says nothing of the suppression it used: the program's stderr stays its own (the
+// tests read it line by line), whatever the libraries lost.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
