@@ -30,9 +30,7 @@ TEST_P(BusyDesktop, AStormingWindowRenamedIntoTheFaxTitleIsTriggeredOnce) {
     for (int i = 0; i < kRenaming; ++i) windows.push_back(maker.titled("Terminal " + std::to_string(i)));
     std::vector<xcb_window_t> all = windows;
     all.push_back(maker.titled("Editor"));  // a window that stays as it is
-    maker.flush();
-    server.sync();
-    ASSERT_TRUE(waitManaged(server, all));
+    ASSERT_TRUE(maker.shown(all));
 
     Utility utility(server, kWithDiagnostics);
     utility.waitShown();

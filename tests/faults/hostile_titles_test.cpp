@@ -74,9 +74,7 @@ TEST_P(HostileTitles, NeverMatchAndTheRealFaxWindowAmongThemIsFound) {
         names[windows.back()] = hostile[i].name;
     }
     const xcb_window_t fax = windows[hostile.size() / 2];
-    maker.flush();
-    server.sync();
-    ASSERT_TRUE(xtest::waitManaged(server, {fax}, 30s));
+    ASSERT_TRUE(maker.shown({fax}, 30s));
 
     Utility utility(server);
     const auto posted = server.receivePosted(2, 30s);

@@ -32,9 +32,7 @@ TEST_P(ManyWindows, TheNewestFaxWindowBehindAThousandOthersIsTriggered) {
     }
     const xcb_window_t fax = maker.titled(kTargetTitle);
     windows.push_back(fax);
-    maker.flush();
-    server.sync();
-    ASSERT_TRUE(xtest::waitManaged(server, windows, 120s));
+    ASSERT_TRUE(maker.shown(windows));
 
     Utility utility(server);
     expectTriggered(server, utility, fax);

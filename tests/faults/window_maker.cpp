@@ -35,4 +35,10 @@ void WindowMaker::destroy(xcb_window_t window) { xcb_destroy_window(server_.conn
 
 void WindowMaker::flush() { xcb_flush(server_.connection()); }
 
+bool WindowMaker::shown(const std::vector<xcb_window_t>& windows, std::chrono::milliseconds timeout) {
+    flush();
+    server_.sync();
+    return xtest::waitManaged(server_, windows, timeout);
+}
+
 }  // namespace faults

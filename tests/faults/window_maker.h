@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ public:
     void destroy(xcb_window_t window);
     // Sends what is queued, without waiting for the server.
     void flush();
+    // Sends what is queued and waits until every one of `windows` is on the desktop (managed,
+    // where a window manager runs). False when they are not within `timeout`.
+    bool shown(const std::vector<xcb_window_t>& windows,
+               std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
 private:
     xtest::XServer& server_;
