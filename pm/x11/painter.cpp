@@ -88,8 +88,8 @@ void bevel(cairo_t* cr, double x, double y, double w, double h, double width, ui
 }
 
 // The keyboard focus: a dotted rectangle inside the bevel, as classic toolkits draw it, in the
-// palette's focus colour so that it shows on the face. Each dot is a whole unit square, every other unit
-// from the corners, so that it stays crisp at every scale.
+// palette's focus colour so that it shows on the face. Each dot is a whole unit square, every
+// other unit from the corners, so that it stays crisp at every scale.
 void focusIndicator(cairo_t* cr, const Palette& p, double w, double h, double s) {
     const double inset = 4 * s;
     const double right = w - inset - s, bottom = h - inset - s;  // the last dots' corners

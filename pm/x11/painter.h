@@ -12,7 +12,7 @@
 
 namespace pm::x11 {
 
-// Draws a window of `width` x `height` pixels in the colours of `palette` with the look the core chose, its label laid out
+// Draws a window of `width` x `height` pixels in `palette`'s colours with the look the core chose, its label laid out
 // in `text` (the desktop's font and rendering options), at `scale` pixels per unit: lines,
 // bevels and the label grow with it (`scale` is the driver's, at least 1). Returns how many of the label's characters no installed
 // font has a glyph for (drawn as empty boxes): 0 when every one is drawn.

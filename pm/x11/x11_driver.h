@@ -74,7 +74,6 @@ public:
     // backgrounds, and a repaint of each (x11_look.cpp). Whatever learns a new theme name or
     // scheme sets it below and calls this.
     void desktopLookChanged();
-    PaletteKind palette() const { return palette_; }
 
 private:
     struct NativeWindow {
