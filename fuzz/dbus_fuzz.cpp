@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (parsed.length == 0) std::abort();  // a skip or a read that moves nothing would never end
         if (parsed.kind == SessionSwitch::Parsed::Whole && (parsed.length > bytes.size() || message.body.size() > parsed.length))
             std::abort();
+        // The portal's colour scheme is read from whatever came whole: never out of bounds.
+        if (parsed.kind == SessionSwitch::Parsed::Whole) (void)SessionSwitch::colourSchemeIn(message);
         bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(parsed.length, bytes.size())));
     }
 

@@ -36,6 +36,7 @@ struct FrameRecord {
     bool answered = false;             // the X window had the size last asked, since it was asked
     std::optional<Size> imposed;       // a size of the manager's own choosing it keeps the X window at
     HWND focusedControl = NULLHANDLE;  // the control that holds the frame's focus, as the core told
+    bool active = false;               // the frame holds the desktop's keyboard focus (FocusIn/FocusOut)
     uint32_t extentsReadAt = 0;        // the request that last read _NET_FRAME_EXTENTS: a change told
                                        // before it was read is known already
 

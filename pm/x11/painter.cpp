@@ -14,11 +14,6 @@ namespace {
 using core::Mnemonic;
 using core::parseMnemonic;
 
-constexpr uint32_t kLightBevel = 0xFFFFFF;
-constexpr uint32_t kDarkBevel = 0x808080;
-constexpr uint32_t kOutline = 0x000000;
-constexpr uint32_t kText = 0x000000;
-constexpr uint32_t kGreyText = 0x808080;
 constexpr double kFontSize = 12.0;  // pixels per unit of the program
 
 struct MetricsDeleter {
@@ -93,13 +88,13 @@ void bevel(cairo_t* cr, double x, double y, double w, double h, double width, ui
 }
 
 // The keyboard focus: a dotted rectangle inside the bevel, as classic toolkits draw it, in the
-// text colour so that it shows on the face. Each dot is a whole unit square, every other unit
-// from the corners, so that it stays crisp at every scale.
-void focusIndicator(cairo_t* cr, double w, double h, double s) {
+// palette's focus colour so that it shows on the face. Each dot is a whole unit square, every
+// other unit from the corners, so that it stays crisp at every scale.
+void focusIndicator(cairo_t* cr, const Palette& p, double w, double h, double s) {
     const double inset = 4 * s;
     const double right = w - inset - s, bottom = h - inset - s;  // the last dots' corners
     if (right <= inset || bottom <= inset) return;
-    setColour(cr, kText);
+    setColour(cr, p.focusRing);
     for (double x = inset; x <= right; x += 2 * s) {
         cairo_rectangle(cr, x, inset, s, s);
         cairo_rectangle(cr, x, bottom, s, s);
@@ -111,15 +106,16 @@ void focusIndicator(cairo_t* cr, double w, double h, double s) {
     cairo_fill(cr);
 }
 
-int paintPushButton(cairo_t* cr, PangoContext* text, const Look& look, int width, int height, double s) {
+int paintPushButton(cairo_t* cr, const Palette& p, PangoContext* text, const Look& look, int width, int height,
+                    double s) {
     const double w = width, h = height;
-    fill(cr, 0, 0, w, h, kOutline);
-    fill(cr, s, s, w - 2 * s, h - 2 * s, kButtonFaceColour);
+    fill(cr, 0, 0, w, h, p.outline);
+    fill(cr, s, s, w - 2 * s, h - 2 * s, p.buttonFace);
     if (look.pressed) {
-        bevel(cr, s, s, w - 2 * s, h - 2 * s, s, kDarkBevel, kButtonFaceColour);
+        bevel(cr, s, s, w - 2 * s, h - 2 * s, s, p.darkBevel, p.buttonFace);
     } else {
-        bevel(cr, s, s, w - 2 * s, h - 2 * s, s, kLightBevel, kDarkBevel);
-        bevel(cr, 2 * s, 2 * s, w - 4 * s, h - 4 * s, s, kButtonFaceColour, kDarkBevel);
+        bevel(cr, s, s, w - 2 * s, h - 2 * s, s, p.lightBevel, p.darkBevel);
+        bevel(cr, 2 * s, 2 * s, w - 4 * s, h - 4 * s, s, p.buttonFace, p.darkBevel);
     }
     const Mnemonic label = parseMnemonic(look.text);
     const FontDescriptionPtr font = labelFont(text, s);
@@ -128,21 +124,22 @@ int paintPushButton(cairo_t* cr, PangoContext* text, const Look& look, int width
     const double x = std::round((w - logicalWidth(layout.get())) / 2.0) + shift;
     cairo_save(cr);
     cairo_translate(cr, 0, shift);
-    drawLabel(cr, layout.get(), font.get(), label, x, height, look.enabled ? kText : kGreyText, s);
+    drawLabel(cr, layout.get(), font.get(), label, x, height, look.enabled ? p.text : p.disabledText, s);
     cairo_restore(cr);
-    if (look.focused && look.enabled) focusIndicator(cr, w, h, s);
+    if (look.focused && look.enabled) focusIndicator(cr, p, w, h, s);
     return pango_layout_get_unknown_glyphs_count(layout.get());
 }
 
-int paintStaticText(cairo_t* cr, PangoContext* text, const Look& look, int width, int height, double s) {
-    fill(cr, 0, 0, width, height, kWindowColour);
+int paintStaticText(cairo_t* cr, const Palette& p, PangoContext* text, const Look& look, int width, int height,
+                    double s) {
+    fill(cr, 0, 0, width, height, p.window);
     const Mnemonic label = parseMnemonic(look.text);
     const FontDescriptionPtr font = labelFont(text, s);
     const PangoLayoutPtr layout = layOut(text, label.shown, font.get());
     // Text that runs right to left starts at the right edge.
     const bool rightToLeft = pango_layout_get_direction(layout.get(), 0) == PANGO_DIRECTION_RTL;
     const double x = rightToLeft ? std::round(width - logicalWidth(layout.get())) : 0;
-    drawLabel(cr, layout.get(), font.get(), label, x, height, look.enabled ? kText : kGreyText, s);
+    drawLabel(cr, layout.get(), font.get(), label, x, height, look.enabled ? p.text : p.disabledText, s);
     return pango_layout_get_unknown_glyphs_count(layout.get());
 }
 
@@ -153,18 +150,19 @@ double labelWidth(PangoContext* text, const Look& look, int scale) {
     return logicalWidth(layOut(text, parseMnemonic(look.text).shown, font.get()).get());
 }
 
-int paintLook(cairo_t* cr, const Look& look, int width, int height, PangoContext* text, int scale) {
+int paintLook(cairo_t* cr, const Look& look, int width, int height, PangoContext* text, int scale,
+              const Palette& palette) {
     const double s = scale;
     // The context follows the surface it draws on (its transformation and font options).
     pango_cairo_update_context(cr, text);
     switch (look.kind) {
     case WidgetKind::PushButton:
-        return paintPushButton(cr, text, look, width, height, s);
+        return paintPushButton(cr, palette, text, look, width, height, s);
     case WidgetKind::StaticText:
-        return paintStaticText(cr, text, look, width, height, s);
+        return paintStaticText(cr, palette, text, look, width, height, s);
     case WidgetKind::Frame:
     case WidgetKind::Client:
-        fill(cr, 0, 0, width, height, kWindowColour);
+        fill(cr, 0, 0, width, height, palette.window);
         break;
     }
     return 0;

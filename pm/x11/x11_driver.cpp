@@ -192,7 +192,10 @@ bool X11Driver::createNative(HWND hwnd, NativeWindow& native) {
     xcb_connection_t* c = connection_.get();
     const bool isFrame = native.kind == WidgetKind::Frame;
     const Rect rect = isFrame ? innerOf(native.record->outer, frameExtents(hwnd)) : native.spec.rect;
-    const uint32_t background = pixelOf(native.kind == WidgetKind::PushButton ? kButtonFaceColour : kWindowColour);
+    // The palette's colour from the start: the server clears the window to it before the first
+    // paint, so a dark desktop never sees a white flash.
+    const Palette& palette = paletteOf(palette_);
+    const uint32_t background = pixelOf(native.kind == WidgetKind::PushButton ? palette.buttonFace : palette.window);
     // A frame in a visual of its own needs its own colormap and a border pixel; the windows
     // inside take the frame's.
     uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK;
@@ -415,7 +418,8 @@ void X11Driver::paint(HWND hwnd, const Look& look) {
     // Drawn off screen first, then copied in one go: no flicker of half-drawn controls.
     ContextPtr cr{cairo_create(w->surface.get())};
     cairo_push_group(cr.get());
-    const int missing = paintLook(cr.get(), look, w->width, w->height, labelText_.get(), scale_);
+    const int missing =
+        paintLook(cr.get(), shownLook(*w, look), w->width, w->height, labelText_.get(), scale_, paletteOf(palette_));
     if (!look.text.empty() && look.kind != WidgetKind::Frame)
         debugLine("label \"%s\" of window 0x%08x drawn, %d characters without a glyph", look.text.c_str(), hwnd, missing);
     cairo_pop_group_to_source(cr.get());

@@ -11,6 +11,7 @@
 #include "pm/x11/label_text.h"
 #include "pm/x11/message_catalog.h"
 #include "pm/x11/monitors.h"
+#include "pm/x11/palette.h"
 #include "pm/x11/single_instance.h"
 #include "pm/x11/switch_list.h"
 #include "pm/x11/window_manager.h"
@@ -67,6 +68,12 @@ public:
     xcb_connection_t* connection() const { return connection_.get(); }
     // The program's windows as desktop accessibility sees them; nullptr without a session bus.
     a11y::Bridge* accessibility() const { return accessibility_.get(); }
+
+    // Chooses the palette again from what the desktop said last (its theme's name, the portal's
+    // colour scheme) and, when the row changed, applies it to every window at once: their X
+    // backgrounds, and a repaint of each (x11_look.cpp). Whatever learns a new theme name or
+    // scheme sets it below and calls this.
+    void desktopLookChanged();
 
 private:
     struct NativeWindow {
@@ -131,8 +138,13 @@ private:
     void onReparented(const xcb_reparent_notify_event_t& event, EventSink& sink);
     // Sends back every round trip asked of the program (_PM_SYNC) since it last waited.
     void answerSyncs();
-    // A frame gained or lost the keyboard focus: told to a screen reader.
+    // A frame gained or lost the keyboard focus: its focused control is drawn again (the focus
+    // ring shows only in the active frame), and a screen reader is told.
     void onFocusChanged(const xcb_focus_in_event_t& event, bool in);
+    // What the session bus told of the desktop's look (the portal's colour scheme), applied.
+    void takeDesktopLook();
+    // The look a window is drawn with: the core's, without the focus ring outside the active frame.
+    Look shownLook(const NativeWindow& window, const Look& look);
 
     // AccessibleSource: the windows as a screen reader asks about them (x11_accessibility.cpp).
     std::vector<HWND> accessibleFrames() override;
@@ -176,6 +188,11 @@ private:
     std::unique_ptr<MessageCatalog> catalog_;  // opened on the first label
     DesktopText desktopText_;    // the desktop's font and text rendering, read with the scale while connecting
     PangoContextPtr labelText_;  // the labels' font and rendering options, made on the first paint
+    // The palette's inputs and the row they chose: the theme's name from the settings read while
+    // connecting, the portal's colour scheme once it answers (nullopt until then).
+    std::string themeName_;
+    std::optional<uint32_t> colourScheme_;
+    PaletteKind palette_ = PaletteKind::Light;
     std::unordered_map<HWND, NativeWindow> windows_;
     uint64_t nextOrder_ = 0;
     int scale_ = 1;                              // pixels per unit of the program

@@ -36,6 +36,7 @@ bool X11Driver::deliverAll(EventSink& sink) {
 bool X11Driver::poll(EventSink& sink) {
     if (!usable()) return false;
     if (accessibility_) accessibility_->process(sink);
+    takeDesktopLook();
     return deliverAll(sink);
 }
 
@@ -45,7 +46,9 @@ bool X11Driver::wait(std::optional<uint64_t> deadline, EventSink& sink) {
     xcb_flush(c);
     // A screen reader's press already read (while the bridge waited for an answer) is not kept
     // waiting for the display.
-    if (accessibility_ && accessibility_->process(sink)) return deliverAll(sink);
+    const bool pressed = accessibility_ && accessibility_->process(sink);
+    takeDesktopLook();  // a new palette's repaint is asked before any round trip is answered
+    if (pressed) return deliverAll(sink);
     if (inbox_.ready()) return deliverAll(sink);
     // Everything that came before a round trip asked of the program has been handled: the
     // program waits with nothing left to do.
@@ -61,6 +64,7 @@ bool X11Driver::wait(std::optional<uint64_t> deadline, EventSink& sink) {
         if (waitReadable(c, timeoutMs, std::move(buses))) break;
     }
     if (accessibility_) accessibility_->process(sink);
+    takeDesktopLook();
     return deliverAll(sink);
 }
 

@@ -79,12 +79,15 @@ void X11Driver::readAtStartUp(const StartUpRequests& asked) {
     desktop_.asksFrameExtents = ewmh && listsAtom(supported.get(), atoms_._NET_REQUEST_FRAME_EXTENTS);
     scale_ = scale.collect(c, settings);
     desktopText_ = desktopText(scale.integerSettings(), scale.stringSettings());
+    if (const auto theme = scale.stringSettings().find("Net/ThemeName"); theme != scale.stringSettings().end())
+        themeName_ = theme->second;
+    palette_ = choosePalette(themeName_, colourScheme_);  // before any window: their backgrounds are its
     auto [list, area] = monitors.collect(c);
     monitors_ = std::move(list);
     workArea_ = area;
     origin_ = screenOrigin(monitors_, workArea_);
-    debugLine("desktop: scale %d, %zu monitors, screen origin at (%d, %d)", scale_, monitors_.size(), origin_.x,
-              origin_.y);
+    debugLine("desktop: scale %d, %zu monitors, screen origin at (%d, %d), %s palette", scale_, monitors_.size(),
+              origin_.x, origin_.y, nameOf(palette_));
 }
 
 }  // namespace pm::x11

@@ -83,4 +83,31 @@ inline std::vector<uint8_t> booleanReply(uint32_t replySerial, bool value, bool 
     return message(2, {{5, 'u', "", replySerial}, {7, 's', ":1.2"}, {8, 'g', "v"}}, body.b, big);
 }
 
+// The desktop portal's colour scheme as it sends it: `variants` variants around a "u" (one for
+// ReadOne's answer, two for Read's), or a SettingChanged signal's "ssv" body.
+inline std::vector<uint8_t> schemeValue(uint32_t value, int variants, bool big = false) {
+    Bytes body{big, {}};
+    for (int i = 1; i < variants; ++i) body.b.insert(body.b.end(), {1, 'v', 0});
+    body.b.insert(body.b.end(), {1, 'u', 0});
+    body.u32(value);
+    return body.b;
+}
+inline std::vector<uint8_t> schemeReply(uint32_t replySerial, uint32_t value, int variants = 1,
+                                        const std::string& sender = ":1.5", bool big = false) {
+    return message(2, {{5, 'u', "", replySerial}, {7, 's', sender}, {8, 'g', "v"}}, schemeValue(value, variants, big), big);
+}
+inline std::vector<uint8_t> settingChanged(const std::string& nameSpace, const std::string& key, uint32_t value,
+                                           const std::string& sender = ":1.5", bool big = false) {
+    Bytes body{big, {}};
+    for (const std::string& text : {nameSpace, key}) {
+        body.u32(static_cast<uint32_t>(text.size()));
+        body.text(text);
+    }
+    body.b.insert(body.b.end(), {1, 'u', 0});
+    body.u32(value);
+    return message(4, {{2, 's', "org.freedesktop.portal.Settings"},
+                       {3, 's', "SettingChanged"}, {7, 's', sender}, {8, 'g', "ssv"}},
+                   body.b, big);
+}
+
 }  // namespace dbustest

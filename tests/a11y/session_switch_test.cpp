@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,38 @@ TEST(SessionSwitchMessages, AnOversizedMessageIsSkippedBeforeItIsAllHere) {
     const Parsed parsed = SessionSwitch::parse(bytes, read);
     EXPECT_EQ(parsed.kind, Parsed::Skip);
     EXPECT_EQ(parsed.length, total);
+}
+
+// The portal's colour scheme, from its answers and its signal; anything else is none.
+TEST(SessionSwitchMessages, TheColourSchemeIsReadFromThePortalsMessagesOnly) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::optional<uint32_t> scheme;
+    };
+    auto cutValue = schemeReply(4, 1);
+    cutValue.resize(cutValue.size() - 2);
+    cutValue[4] -= 2;  // the body's length, so that the framing holds
+    const Case cases[] = {
+        {"ReadOne's answer", schemeReply(4, 1), 1},
+        {"ReadOne's answer, big-endian", schemeReply(4, 2, 1, ":1.5", true), 2},
+        {"Read's answer", schemeReply(4, 1, 2), 1},
+        {"no preference", schemeReply(4, 0), 0},
+        {"the signal", settingChanged("org.freedesktop.appearance", "color-scheme", 1), 1},
+        {"the signal, big-endian", settingChanged("org.freedesktop.appearance", "color-scheme", 2, ":1.5", true), 2},
+        {"another setting", settingChanged("org.freedesktop.appearance", "accent-color", 1), std::nullopt},
+        {"another namespace", settingChanged("org.gnome.desktop.interface", "color-scheme", 1), std::nullopt},
+        {"three variants deep", schemeReply(4, 1, 3), std::nullopt},
+        {"a boolean", booleanReply(4, true), std::nullopt},
+        {"a value cut short", cutValue, std::nullopt},
+        {"an error", message(3, {{5, 'u', "", 4}, {8, 'g', "v"}}, schemeValue(1, 1)), std::nullopt},
+        {"a signature other than v", message(2, {{5, 'u', "", 4}, {8, 'g', "u"}}, {1, 0, 0, 0}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SessionSwitch::Message read;
+        ASSERT_EQ(SessionSwitch::parse(c.bytes, read).kind, SessionSwitch::Parsed::Whole) << c.what;
+        EXPECT_EQ(SessionSwitch::colourSchemeIn(read), c.scheme) << c.what;
+    }
 }
 
 }  // namespace

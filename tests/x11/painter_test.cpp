@@ -70,7 +70,7 @@ TEST(PainterTest, PushButtonHasBevelsAndADarkLabelInTheMiddle) {
     EXPECT_EQ(pixels[0], 0x000000u) << "outline";
     EXPECT_EQ(pixels[1 * 100 + 1], 0xFFFFFFu) << "light bevel at the top left";
     EXPECT_EQ(pixels[28 * 100 + 98], 0x808080u) << "dark bevel at the bottom right";
-    EXPECT_EQ(pixels[15 * 100 + 5], pm::x11::kButtonFaceColour);
+    EXPECT_EQ(pixels[15 * 100 + 5], pm::x11::paletteOf(pm::x11::PaletteKind::Light).buttonFace);
     const auto label = middle(pixels);
     EXPECT_TRUE(std::ranges::any_of(label, [](uint32_t p) { return brightness(p) < 100; })) << "no dark label";
 }
@@ -83,7 +83,7 @@ TEST(PainterTest, PressedAndDisabledButtonsLookDifferent) {
     EXPECT_EQ(pressed[1 * 100 + 1], 0x808080u) << "a pressed button is sunken: dark at the top left";
     const auto grey = middle(disabled);
     EXPECT_FALSE(std::ranges::any_of(grey, [](uint32_t p) { return brightness(p) < 100; })) << "label not greyed";
-    EXPECT_TRUE(std::ranges::any_of(grey, [](uint32_t p) { return p != pm::x11::kButtonFaceColour; })) << "no label";
+    EXPECT_TRUE(std::ranges::any_of(grey, [](uint32_t p) { return p != pm::x11::paletteOf(pm::x11::PaletteKind::Light).buttonFace; })) << "no label";
 }
 
 // The focus indicator: a dotted line 4 units inside the edge, dots and gaps one unit long and
@@ -135,7 +135,7 @@ TEST(PainterTest, LabelsOfEveryScriptHaveTheirGlyphs) {
 
 TEST(PainterTest, ClientIsFilledWithTheWindowColour) {
     const auto pixels = render(look(pm::WidgetKind::Client), 40, 20);
-    EXPECT_EQ(std::set<uint32_t>(pixels.begin(), pixels.end()), std::set<uint32_t>{pm::x11::kWindowColour});
+    EXPECT_EQ(std::set<uint32_t>(pixels.begin(), pixels.end()), std::set<uint32_t>{pm::x11::paletteOf(pm::x11::PaletteKind::Light).window});
 }
 
 TEST(PainterTest, StaticTextStartsAtTheLeftEdge) {

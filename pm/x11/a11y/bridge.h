@@ -49,6 +49,9 @@ public:
     // Answers what came from the buses; a control a reader pressed is pressed through `sink`.
     // True when one was.
     bool process(EventSink& sink);
+    // The desktop portal's colour-scheme preference, once after each fresh read (see
+    // SessionSwitch::takeColourScheme): the session bus connection is shared with the switch.
+    std::optional<uint32_t> takeColourScheme() { return switch_->takeColourScheme(); }
     // Whether the application is on the accessibility bus now.
     bool connected() const { return atspi_ != nullptr; }
 

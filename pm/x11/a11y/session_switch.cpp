@@ -23,6 +23,11 @@ constexpr const char* kLauncher = "org.a11y.Bus";
 constexpr const char* kLauncherPath = "/org/a11y/bus";
 constexpr const char* kBus = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
+constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kPortalSettings = "org.freedesktop.portal.Settings";
+constexpr const char* kAppearance = "org.freedesktop.appearance";
+constexpr const char* kColourScheme = "color-scheme";
 // A session bus takes what is written in milliseconds; one that does not must not hold the
 // program long.
 constexpr int kSendTimeoutMs = 2000;
@@ -39,7 +44,7 @@ constexpr size_t kLongestAuthLine = 512;
 
 enum : uint8_t { kMethodCall = 1, kMethodReturn = 2, kError = 3, kSignal = 4 };
 enum : uint8_t { kFieldPath = 1, kFieldInterface = 2, kFieldMember = 3, kFieldReplySerial = 5, kFieldDestination = 6,
-                 kFieldSignature = 8 };
+                 kFieldSender = 7, kFieldSignature = 8 };
 // The type each header field D-Bus defines must have, by its code; 0 for a code it does not define.
 constexpr char kFieldTypes[] = {0, 'o', 's', 's', 's', 'u', 's', 's', 'g', 'u'};
 constexpr uint8_t kNoAutoStart = 0x2;
@@ -364,6 +369,10 @@ SessionSwitch::Parsed SessionSwitch::parse(const std::vector<uint8_t>& bytes, Me
             message.replySerial = fields.u32();
         } else if (code == kFieldMember) {
             message.member = fields.string();
+        } else if (code == kFieldInterface) {
+            message.interface = fields.string();
+        } else if (code == kFieldSender) {
+            message.sender = fields.string();
         } else if (code == kFieldSignature) {
             message.signature = fields.signature();
         } else {  // read by the type it says it has, whatever it is: unknown fields are ignored
@@ -395,6 +404,12 @@ std::unique_ptr<SessionSwitch> SessionSwitch::open() {
               {"type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
                "member='NameOwnerChanged',arg0='org.a11y.Bus'"});
     bus->askSwitch();
+    // The colour scheme: its change watched before it is read. The portal is started by the bus
+    // when it is not running yet, as toolkits have it started.
+    bus->call(kBus, kBusPath, kBus, "AddMatch",
+              {std::string("type='signal',sender='") + kPortal + "',path='" + kPortalPath + "',interface='" +
+               kPortalSettings + "',member='SettingChanged',arg0='" + kAppearance + "',arg1='" + kColourScheme + "'"});
+    bus->askColourScheme(false);
     if (bus->fd_ < 0) return nullptr;
     return bus;
 }
@@ -433,7 +448,54 @@ void SessionSwitch::askSwitch() {
 }
 
 bool SessionSwitch::awaited(uint32_t serial) const {
-    return serial == askingEnabled_ || serial == askingScreenReader_ || serial == askingAddress_;
+    return serial == askingEnabled_ || serial == askingScreenReader_ || serial == askingAddress_ ||
+           serial == askingScheme_;
+}
+
+void SessionSwitch::askColourScheme(bool older) {
+    askingOlderRead_ = older;
+    askingScheme_ = call(kPortal, kPortalPath, kPortalSettings, older ? "Read" : "ReadOne", {kAppearance, kColourScheme},
+                         true);
+}
+
+void SessionSwitch::readColourScheme() {
+    if (!askingScheme_ || !replies_.count(*askingScheme_)) return;
+    const Message reply = std::move(replies_[*askingScheme_]);
+    replies_.erase(*askingScheme_);
+    askingScheme_.reset();
+    if (reply.type == kError) {
+        // A portal older than ReadOne is asked with Read; one that knows neither (or none runs)
+        // leaves the choice to the theme's name.
+        if (!askingOlderRead_) askColourScheme(true);
+        return;
+    }
+    const auto scheme = colourSchemeIn(reply);
+    if (!scheme) return debugLine("colour scheme: the portal's answer is not one");
+    portalOwner_ = reply.sender;
+    colourScheme_ = scheme;
+    debugLine("colour scheme: the portal says %u", *scheme);
+}
+
+std::optional<uint32_t> SessionSwitch::colourSchemeIn(const Message& message) {
+    Reader body(message.body.data(), message.body.size(), message.bigEndian);
+    if (message.type == kSignal) {
+        if (message.member != "SettingChanged" || message.interface != kPortalSettings || message.signature != "ssv" ||
+            body.string() != kAppearance || body.string() != kColourScheme || !body.ok)
+            return std::nullopt;
+    } else if (message.type != kMethodReturn || message.signature != "v") {
+        return std::nullopt;
+    }
+    // ReadOne's variant holds the value; Read's holds one more variant around it.
+    for (int variants = 0; variants < 2; ++variants) {
+        const std::string type = body.signature();
+        if (!body.ok) return std::nullopt;
+        if (type == "u") {
+            const uint32_t value = body.u32();
+            return body.ok ? std::optional<uint32_t>{value} : std::nullopt;
+        }
+        if (type != "v") return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void SessionSwitch::receive() {
@@ -475,15 +537,26 @@ void SessionSwitch::receive() {
             continue;
         }
         input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(parsed.length));
-        if (message.type == kSignal && (message.member == "PropertiesChanged" || message.member == "NameOwnerChanged"))
+        if (message.type == kSignal && (message.member == "PropertiesChanged" || message.member == "NameOwnerChanged")) {
             changed_ = true;
-        else if ((message.type == kMethodReturn || message.type == kError) && awaited(message.replySerial))
+        } else if (const auto scheme = message.type == kSignal ? colourSchemeIn(message) : std::nullopt) {
+            // Taken from the portal that answered; from anyone else (a portal started again, or
+            // a program posing as one) it only makes the portal be asked again.
+            if (!portalOwner_.empty() && message.sender == portalOwner_) {
+                colourScheme_ = scheme;
+                debugLine("colour scheme: the portal tells of a change to %u", *scheme);
+            } else if (!askingScheme_) {
+                askColourScheme(false);
+            }
+        } else if ((message.type == kMethodReturn || message.type == kError) && awaited(message.replySerial)) {
             replies_[message.replySerial] = std::move(message);
+        }
     }
 }
 
 bool SessionSwitch::process() {
     receive();
+    readColourScheme();
     if (changed_ && !askingEnabled_) askSwitch();
     if (!askingEnabled_ || !replies_.count(*askingEnabled_) || !replies_.count(*askingScreenReader_))
         return false;

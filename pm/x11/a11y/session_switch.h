@@ -1,10 +1,13 @@
-// session_switch.h - the desktop's accessibility switch (org.a11y.Status), read on the session
+// session_switch.h - the desktop's accessibility switch (org.a11y.Status), and its colour-scheme
+// preference (the desktop portal's org.freedesktop.appearance color-scheme), read on the session
 // bus without a D-Bus library.
 //
 // Most people never use a screen reader: for them the program loads nothing and joins no
 // accessibility bus. Loading any D-Bus library costs about a megabyte of memory, measured, so
 // the switch is read by speaking the few D-Bus messages it takes directly: a connection, two
-// property reads, the launcher's address, and the two signals that tell of a change.
+// property reads, the launcher's address, and the two signals that tell of a change. The
+// colour scheme travels on the same connection: one read of the portal's setting and the
+// signal that tells of its change.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pm::x11::a11y {
@@ -36,12 +40,18 @@ public:
     // The launcher's answer, once process() has read it: the address, empty when the launcher
     // answered with an error; nullopt while no answer has come.
     std::optional<std::string> accessibilityBusAddress();
+    // The portal's colour-scheme preference (0 none, 1 prefer dark, 2 prefer light), once after
+    // each time it was read afresh, by process(); nullopt otherwise. Until the portal answers
+    // (or where none runs) nothing is ever returned.
+    std::optional<uint32_t> takeColourScheme() { return std::exchange(colourScheme_, std::nullopt); }
 
     // A message as it comes from the bus: what the switch needs of it.
     struct Message {
         uint8_t type = 0;  // 1 call, 2 reply, 3 error, 4 signal
         uint32_t replySerial = 0;
         std::string member;
+        std::string interface;
+        std::string sender;  // the unique name the bus says sent it
         std::string signature;
         std::vector<uint8_t> body;
         bool bigEndian = false;
@@ -62,6 +72,10 @@ public:
     // are passed by their type, whatever it is; a known one of the wrong type refuses the
     // message.
     static Parsed parse(const std::vector<uint8_t>& bytes, Message& message);
+    // The colour scheme a message of the portal carries: the answer to ReadOne (a variant of
+    // "u"), to the older Read (a variant in a variant), or a SettingChanged signal of
+    // org.freedesktop.appearance's color-scheme. nullopt for anything else or anything malformed.
+    static std::optional<uint32_t> colourSchemeIn(const Message& message);
     // A method call with string arguments, ready to send.
     static std::vector<uint8_t> methodCall(uint32_t serial, const char* destination, const char* path,
                                            const char* interface, const char* member,
@@ -73,6 +87,10 @@ private:
     uint32_t call(const char* destination, const char* path, const char* interface, const char* member,
                   const std::vector<std::string>& arguments, bool startService = false);
     void askSwitch();
+    // Reads the portal's colour scheme with ReadOne, or with Read where the portal is older.
+    void askColourScheme(bool older);
+    // Takes the portal's answer, when it came.
+    void readColourScheme();
     // Reads and sorts what is there, without waiting.
     void receive();
     // Closes the connection for good, with a diagnostic line saying why.
@@ -87,8 +105,11 @@ private:
     size_t toSkip_ = 0;           // bytes of a skipped message still to come
     std::map<uint32_t, Message> replies_;
     bool changed_ = false;  // a change was told since the switch was last asked for
-    std::optional<uint32_t> askingEnabled_, askingScreenReader_, askingAddress_;
+    std::optional<uint32_t> askingEnabled_, askingScreenReader_, askingAddress_, askingScheme_;
     bool on_ = false;
+    bool askingOlderRead_ = false;       // askingScheme_ is a Read, not a ReadOne
+    std::string portalOwner_;            // the unique name that answered for the portal
+    std::optional<uint32_t> colourScheme_;  // read afresh and not taken yet
 };
 
 }  // namespace pm::x11::a11y
