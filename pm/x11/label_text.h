@@ -39,6 +39,7 @@ struct DesktopText {
     std::optional<int> antialias, hinting;
     std::string hintStyle;  // hintnone, hintslight, hintmedium, hintfull
     std::string rgba;       // none, rgb, bgr, vrgb, vbgr
+    friend bool operator==(const DesktopText&, const DesktopText&) = default;
 };
 
 // The desktop's text settings from what its settings manager published (read with the scale

@@ -5,6 +5,7 @@
 #include "pm/x11/a11y/accessible_source.h"
 #include "pm/x11/atoms.h"
 #include "pm/x11/cairo_ptr.h"
+#include "pm/x11/desktop_scale.h"
 #include "pm/x11/event_inbox.h"
 #include "pm/x11/frame_record.h"
 #include "pm/x11/keyboard.h"
@@ -40,7 +41,8 @@ public:
     bool poll(EventSink& sink) override;
     bool wait(std::optional<uint64_t> deadline, EventSink& sink) override;
     Size screenSize() override;
-    int pixelsPerUnit() override { return scale_; }
+    int pixelsPerUnit() override { return density_.windowScale; }
+    std::optional<Size> controlNeeds(const Look& look) override;
 
     HWND createWindow(const WindowSpec& spec) override;
     void destroyWindow(HWND hwnd) override;
@@ -154,6 +156,17 @@ private:
     void readAtStartUp(const StartUpRequests& asked);
     // Where a frame placed from the screen origin stands on the root.
     Rect onRoot(const Rect& placed) const { return {placed.x + origin_.x, placed.y + origin_.y, placed.cx, placed.cy}; }
+    // The desktop's settings as toolkits follow them (x11_desktop_settings.cpp): the root's
+    // resources and the settings manager are watched from start-up on; an event that says they
+    // changed marks them, and once the events at hand are delivered they are read again, once
+    // however many came, and what changed is applied.
+    void watchDesktopSettings();
+    bool isDesktopSettingsChange(const xcb_generic_event_t& event) const;
+    void followDesktopSettings(EventSink& sink);
+    // Takes what was read as the desktop's look: its density, its font and text rendering.
+    // True when anything the windows show changed. The one place a look read from the desktop
+    // is applied, at start-up and after.
+    bool applyDesktopSettings(const DesktopScaleReader& read, const DesktopDensity& density);
     // RandR told that the screen or its monitors changed (x11_monitors.cpp).
     bool isMonitorChange(const xcb_generic_event_t& event) const;
     // Reads the monitors again and moves every frame that is left on none by the same rule.
@@ -178,7 +191,11 @@ private:
     PangoContextPtr labelText_;  // the labels' font and rendering options, made on the first paint
     std::unordered_map<HWND, NativeWindow> windows_;
     uint64_t nextOrder_ = 0;
-    int scale_ = 1;                              // pixels per unit of the program
+    DesktopDensity density_;                     // pixels per unit of the program, and the text's resolution
+    xcb_atom_t settingsSelection_ = XCB_ATOM_NONE;  // _XSETTINGS_S<screen>
+    xcb_atom_t settingsProperty_ = XCB_ATOM_NONE;   // _XSETTINGS_SETTINGS
+    xcb_window_t settingsOwner_ = XCB_WINDOW_NONE;  // the settings manager's window, watched
+    bool settingsChanged_ = false;               // told since they were last read
     std::vector<Monitor> monitors_;              // RandR 1.5 monitors; none without RandR 1.5
     std::optional<Rect> workArea_;               // the manager's _NET_WORKAREA, where it publishes one
     Point origin_;                               // where the platform's screen begins on the root

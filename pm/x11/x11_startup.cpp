@@ -52,8 +52,8 @@ void X11Driver::readAtStartUp(const StartUpRequests& asked) {
     xcb_connection_t* c = connection_.get();
     const auto& [rootCookie, selectionCookie, settingsCookie, workAreaCookie, desktopCookie, atomCookies] = asked;
     atoms_ = collectAtoms(c, atomCookies);
-    const xcb_atom_t selection = atomOf(c, selectionCookie);
-    const xcb_atom_t settings = atomOf(c, settingsCookie);
+    settingsSelection_ = atomOf(c, selectionCookie);
+    settingsProperty_ = atomOf(c, settingsCookie);
     workAreaAtom_ = atomOf(c, workAreaCookie);
     currentDesktopAtom_ = atomOf(c, desktopCookie);
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
@@ -66,8 +66,9 @@ void X11Driver::readAtStartUp(const StartUpRequests& asked) {
     // is switched on here too, as cairo will ask (its presence is known by now).
     xcb_prefetch_maximum_request_length(c);
     const auto supportedCookie = xcb_get_property(c, 0, screen_->root, atoms_._NET_SUPPORTED, XCB_ATOM_ATOM, 0, 4096);
+    watchDesktopSettings();  // before they are read: a change after the read is told
     DesktopScaleReader scale;
-    scale.send(c, screen_->root, selection);
+    scale.send(c, screen_->root, settingsSelection_);
     MonitorReader monitors;
     monitors.send(c, randr, screen_->root, workAreaAtom_, currentDesktopAtom_);
     if (randr && randr->present) {
@@ -77,14 +78,14 @@ void X11Driver::readAtStartUp(const StartUpRequests& asked) {
     const bool ewmh = manager_.running(c, atoms_, screen_->root);
     const auto supported = reply<xcb_get_property_reply_t>(c, supportedCookie, xcb_get_property_reply);
     desktop_.asksFrameExtents = ewmh && listsAtom(supported.get(), atoms_._NET_REQUEST_FRAME_EXTENTS);
-    scale_ = scale.collect(c, settings);
-    desktopText_ = desktopText(scale.integerSettings(), scale.stringSettings());
+    const DesktopDensity density = scale.collect(c, settingsProperty_);
+    applyDesktopSettings(scale, density);
     auto [list, area] = monitors.collect(c);
     monitors_ = std::move(list);
     workArea_ = area;
     origin_ = screenOrigin(monitors_, workArea_);
-    debugLine("desktop: scale %d, %zu monitors, screen origin at (%d, %d)", scale_, monitors_.size(), origin_.x,
-              origin_.y);
+    debugLine("desktop: scale %d, text at %g dpi, %zu monitors, screen origin at (%d, %d)", density_.windowScale,
+              density_.textDpi, monitors_.size(), origin_.x, origin_.y);
 }
 
 }  // namespace pm::x11

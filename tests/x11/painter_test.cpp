@@ -43,7 +43,7 @@ std::vector<uint32_t> render(const pm::Look& l, int width = 100, int height = 30
     pm::x11::SurfacePtr surface{cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)};
     {
         pm::x11::ContextPtr cr{cairo_create(surface.get())};
-        pm::x11::paintLook(cr.get(), l, width, height, labelText(), scale);
+        pm::x11::paintLook(cr.get(), l, width, height, labelText(), scale, scale);
     }
     cairo_surface_flush(surface.get());
     std::vector<uint32_t> pixels(static_cast<size_t>(width * height));
