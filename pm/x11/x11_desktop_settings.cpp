@@ -41,6 +41,7 @@ void X11Driver::followDesktopSettings(EventSink& sink) {
     settingsChanged_ = false;
     if (oneCopy_.anotherCopyRuns()) return;  // a copy that ends shows nothing to follow them in
     xcb_connection_t* c = connection_.get();
+    debugLine("desktop: settings read again");
     DesktopScaleReader read;
     read.send(c, screen_->root, settingsSelection_);
     const DesktopDensity density = read.collect(c, settingsProperty_);
