@@ -131,8 +131,12 @@ Drawn runAt(const DensityCase& c, Manager manager, bool check = true) {
     utility.waitShown();
     const int s = c.scale;
     const Shape shape = shapeOf(server, utility, s);
-    if (check)
+    if (check) {
         expectDrawnAt(server, shape, {0, 0, 240 * s, 80 * s}, s, c.text, server.pixels(shape.button));
+        ::testing::Test::RecordProperty("button", std::to_string(shape.button.width) + "x" +
+                                                      std::to_string(shape.button.height));
+        ::testing::Test::RecordProperty("label_height", shape.ink.height());
+    }
     Drawn run{server.pixels(shape.outer), shape.outer};
     utility.clickCancel();
     EXPECT_EQ(utility.waitExit(), kRanNormally) << utility.said();
