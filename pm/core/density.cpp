@@ -35,6 +35,13 @@ void fitControlsUnder(State& st, Window& w) {
 }  // namespace
 
 bool fitControlToLabel(State& st, Window& control) {
+    if (!sizeControlToLabel(st, control)) return false;
+    placeNative(st, control);
+    invalidate(control);
+    return true;
+}
+
+bool sizeControlToLabel(State& st, Window& control) {
     if (!hasLabel(control)) return false;
     const int s = pixelsPerUnit(st);
     const auto needs = st.driver().controlNeeds(lookOf(st, control));
@@ -49,8 +56,6 @@ bool fitControlToLabel(State& st, Window& control) {
     control.cy = askedCy + growCy;
     control.grownCx = growCx;
     control.grownCy = growCy;
-    placeNative(st, control);
-    invalidate(control);
     return true;
 }
 

@@ -92,6 +92,7 @@ HWND createWindow(State& st, const NewWindow& spec) {
     w->visible = spec.style & WS_VISIBLE;
     w->enabled = !(spec.style & WS_DISABLED);
     w->frameFlags = spec.frameFlags;
+    sizeControlToLabel(st, *w);  // made in the size its label needs, not grown once shown
 
     WindowSpec native;
     native.parent = spec.parent;
@@ -120,7 +121,7 @@ HWND createWindow(State& st, const NewWindow& spec) {
     // A control grows to hold its label; one larger than what the decorations left of its
     // frame's client area makes the frame grow.
     if (Window* made = st.find(hwnd)) {
-        fitControlToLabel(st, *made);
+        fitControlToLabel(st, *made);  // a label its WM_CREATE changed
         if (Window* frame = frameOfClientChild(st, *made)) fitClientToControls(st, *frame);
     }
     return hwnd;

@@ -67,6 +67,7 @@ bool X11Driver::applyDesktopSettings(const DesktopScaleReader& read, const Deskt
         // The labels' context is made with the first window; until then there is none to remake.
         if (labelText_) labelText_ = makeLabelContext(desktopText_);
     }
+    // Whatever else of the windows' look the desktop's settings choose is taken here too.
     return changed;
 }
 

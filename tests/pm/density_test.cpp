@@ -137,6 +137,12 @@ TEST_F(Density, AControlHoldsItsLabelAndNeverLessThanAsked) {
     ASSERT_TRUE(WinQueryWindowRect(button, &rcl));
     EXPECT_EQ(rcl.xRight, 140);
     EXPECT_EQ(rcl.yTop, 36);
+    // Made in that size, about the place asked: never shown smaller first.
+    const auto made = desktop.journal(Kind::Created);
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(made.back().hwnd, button);
+    // Asked at (65, 9) from the bottom-left of a 232 x 50 client; 40 x 6 units more about the centre.
+    EXPECT_EQ(made.back().rect, (pm::Rect{65 - 20, 50 - (9 - 3) - 36, 140, 36}));
     WinSetWindowText(button, "~No");
     ASSERT_TRUE(WinQueryWindowRect(button, &rcl));
     EXPECT_EQ(rcl.xRight, 100);
