@@ -101,6 +101,8 @@ struct DensityCase {
     double textDpi;
 };
 
+void PrintTo(const DensityCase& c, std::ostream* out) { *out << c.name; }
+
 class Density : public ::testing::TestWithParam<DensityCase> {};
 
 TEST_P(Density, WholeWindowScaleTextAtAnyFraction) {
