@@ -187,7 +187,7 @@ private:
     bool keyboardTried_ = false;
     DevicePtr cairoDevice_;  // finished after the surfaces below, before the connection
     std::unique_ptr<MessageCatalog> catalog_;  // opened on the first label
-    DesktopText desktopText_;    // the desktop's font and text rendering, read with the scale while connecting
+    DesktopText desktopText_;    // the desktop's font and text rendering, read with the density
     PangoContextPtr labelText_;  // the labels' font and rendering options, made on the first paint
     std::unordered_map<HWND, NativeWindow> windows_;
     uint64_t nextOrder_ = 0;

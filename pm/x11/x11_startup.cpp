@@ -1,5 +1,5 @@
 // x11_startup.cpp - what the driver reads of the display once, as it connects: the layer's
-// atoms, the window manager, the desktop's scale as toolkits read it from the settings, and the
+// atoms, the window manager, the desktop's density as toolkits read it from the settings, and the
 // monitors, in two round trips (three for a manager first seen, whose check window is confirmed),
 // with the extensions cairo asks for at its first paint.
 #include "pm/x11/x11_driver.h"
@@ -60,7 +60,7 @@ void X11Driver::readAtStartUp(const StartUpRequests& asked) {
     desktop_.anyManager =
         managerRedirects(reply<xcb_get_window_attributes_reply_t>(c, rootCookie, xcb_get_window_attributes_reply).get());
 
-    // Second batch: the scale's sources and the monitors travel with the first look at the
+    // Second batch: the density's sources and the monitors travel with the first look at the
     // manager and what it supports, which costs its round trip (its check window is confirmed)
     // here, while connecting, so that every switch-list query takes two at most. BIG-REQUESTS
     // is switched on here too, as cairo will ask (its presence is known by now).
