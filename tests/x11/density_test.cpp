@@ -213,8 +213,9 @@ TEST(DensityChange, FollowedWhileWaitingAndTheWaitGoesOn) {
     {
         SettingsManager settings(server, {{"Gdk/WindowScalingFactor", 1}, {"Xft/DPI", 147456}});
         expectAt("a manager comes with large text", 1, 1.5);
-        settings.publish({{"Gdk/WindowScalingFactor", 2}, {"Xft/DPI", 196608}, {"Gdk/UnscaledDPI", 98304}});
-        expectAt("it changes to 2x", 2, 2.0);
+        settings.publish({{"Gdk/WindowScalingFactor", 2}, {"Xft/DPI", 196608}, {"Gdk/UnscaledDPI", 98304},
+                          {"Gtk/FontName", 0, "DejaVu Sans Bold 11"}});
+        expectAt("it changes to 2x and a bold font", 2, 2.0);
         settings.write({0x7F, 1, 2, 3, 4});
         expectAt("it publishes garbage: the look stays", 2, 2.0);
         settings.publish({{"Gdk/WindowScalingFactor", 1}, {"Xft/DPI", 147456}});
