@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const auto dpi = pm::x11::resourceDpi({reinterpret_cast<const char*>(data), size});
     if (dpi && !(*dpi >= 24.0 && *dpi <= 2000.0)) fail();
-    const int scale = pm::x11::desktopScale(settings, dpi);
-    if (scale < 1 || scale > 8) fail();
+    const auto density = pm::x11::desktopDensity(settings, dpi);
+    if (density.windowScale < 1 || density.windowScale > 8) fail();
+    if (!(density.textDpi >= pm::x11::kLeastTextDpi && density.textDpi <= pm::x11::kMostTextDpi)) fail();
     return 0;
 }

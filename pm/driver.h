@@ -120,6 +120,10 @@ public:
     // A control was pressed other than with the pointer (a screen reader's action): it does
     // what a click on it does.
     virtual void pressed(HWND control) = 0;
+    // The desktop's density or font changed while the program runs (the person chose larger
+    // text, another scale): pixelsPerUnit and controlNeeds may answer otherwise now. Every
+    // window is placed and drawn again; nothing the program sees changes but sizes.
+    virtual void desktopChanged() = 0;
 };
 
 class Driver {
@@ -138,9 +142,15 @@ public:
     // The screen's size in pixels.
     virtual Size screenSize() = 0;
     // How many pixels one of the program's units covers on this display, at least 1: the
-    // desktop's integer scale. Rectangles, extents and pointer positions here are in pixels;
-    // the core scales the program's units by this.
+    // desktop's integer window scale. Rectangles, extents and pointer positions here are in
+    // pixels; the core scales the program's units by this. (Text may be drawn at a finer
+    // density of its own: controlNeeds tells what that asks of a control.)
     virtual int pixelsPerUnit() { return 1; }
+    // The size in pixels a control needs to show its label whole, as the display draws it (the
+    // label's extents at the desktop's text density, with the padding, bevel and focus
+    // indicator around it); nullopt when the display asks nothing of it. The core grows a
+    // control the program made smaller than that.
+    virtual std::optional<Size> controlNeeds(const Look&) { return std::nullopt; }
 
     // A new native window; its handle is the HWND the core uses. NULLHANDLE on failure.
     virtual HWND createWindow(const WindowSpec& spec) = 0;

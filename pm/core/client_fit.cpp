@@ -77,10 +77,13 @@ void fitClientToControls(State& st, Window& frame) {
             roomCx = std::max(roomCx, control->cx);
             roomCy = std::max(roomCy, control->cy);
         }
+    // The decorations are pixels; the client has the whole units they leave (see layoutClient).
     const Extents e = st.driver().frameExtents(frame.hwnd);
+    const int s = pixelsPerUnit(st);
     const LONG askedCx = frame.cx - frame.grownCx, askedCy = frame.cy - frame.grownCy;
-    LONG growCx = std::max<LONG>(0, roomCx - (askedCx - e.left - e.right));
-    LONG growCy = std::max<LONG>(0, roomCy - (askedCy - e.top - e.bottom));
+    const auto units = [s](int pixels) { return static_cast<LONG>((std::max(0, pixels) + s - 1) / s); };
+    LONG growCx = std::max<LONG>(0, roomCx - (askedCx - units(e.left + e.right)));
+    LONG growCy = std::max<LONG>(0, roomCy - (askedCy - units(e.top + e.bottom)));
     if (st.driver().imposedClientSize(frame.hwnd)) {
         // The manager keeps the client area at a size of its own: asking for another would
         // only start a tug of war.

@@ -1,5 +1,6 @@
 // What the display reports, turned into the messages a program sees.
 #include "pm/core/accelerator.h"
+#include "pm/core/density.h"
 #include "pm/core/mnemonic.h"
 #include "pm/core/window.h"
 
@@ -73,6 +74,8 @@ void State::extentsChanged(HWND hwnd) {
     if (!frame || frame->kind != WidgetKind::Frame) return;
     fitClientToControls(*this, *frame);
 }
+
+void State::desktopChanged() { followDesktop(*this); }
 
 void State::messageArrived(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) {
     // Another program's parameters are plain numbers: only messages that take them as such

@@ -6,7 +6,7 @@
 
 namespace pm::core {
 
-// At least 1: each display makes its scale so (the X one in desktopScale).
+// At least 1: each display makes its scale so (the X one in desktopDensity).
 int pixelsPerUnit(State& st) { return st.driver().pixelsPerUnit(); }
 
 Size screenUnits(State& st) {

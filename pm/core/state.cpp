@@ -19,7 +19,7 @@ Process& process() {
 
 }  // namespace
 
-State::State(std::unique_ptr<Driver> display) : driver_(std::move(display)) {}
+State::State(std::unique_ptr<Driver> display) : scale(display->pixelsPerUnit()), driver_(std::move(display)) {}
 
 Window* State::find(HWND hwnd) {
     auto it = windows.find(hwnd);

@@ -45,8 +45,9 @@ struct Window {
     HWND focus = NULLHANDLE;  // the control Tab last gave the keyboard focus (see focusOf)
     HWND toldFocus = NULLHANDLE;  // the control the display was last told holds it (see tellFocus)
     // (The decorations around a frame are the display's to know: Driver::frameExtents.)
-    // How much the layer grew the frame beyond the size the program gave it, so that its
-    // client window holds its controls (see fitClientToControls).
+    // How much the layer grew the window beyond the size the program gave it: a frame so that
+    // its client window holds its controls (see fitClientToControls), a control so that it holds
+    // its label (see fitControlToLabel).
     LONG grownCx = 0;
     LONG grownCy = 0;
     // Push buttons: held by the pointer, and whether the pointer is still over it
@@ -73,6 +74,7 @@ public:
     HAB hab = 1;
     HMQ hmq = NULLHANDLE;
     bool displayLost = false;
+    int scale = 1;  // the display's pixels per unit the windows were last placed at
     std::map<std::string, WindowClass, std::less<>> classes;
     std::map<HWND, std::unique_ptr<Window>> windows;
     std::deque<QMSG> queue;
@@ -91,6 +93,7 @@ public:
     void extentsChanged(HWND frame) override;
     void messageArrived(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) override;
     void pressed(HWND control) override;
+    void desktopChanged() override;
 
 private:
     std::unique_ptr<Driver> driver_;

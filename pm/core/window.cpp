@@ -1,6 +1,8 @@
 // Windows: classes, creation and destruction, geometry, enabling and text.
 #include "pm/core/window.h"
 
+#include "pm/core/density.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -90,6 +92,7 @@ HWND createWindow(State& st, const NewWindow& spec) {
     w->visible = spec.style & WS_VISIBLE;
     w->enabled = !(spec.style & WS_DISABLED);
     w->frameFlags = spec.frameFlags;
+    sizeControlToLabel(st, *w);  // made in the size its label needs, not grown once shown
 
     WindowSpec native;
     native.parent = spec.parent;
@@ -115,9 +118,12 @@ HWND createWindow(State& st, const NewWindow& spec) {
         WinDestroyWindow(hwnd);
         return NULLHANDLE;
     }
-    // A control larger than what the decorations left of its frame's client area makes the frame grow.
-    if (const Window* made = st.find(hwnd))
+    // A control grows to hold its label; one larger than what the decorations left of its
+    // frame's client area makes the frame grow.
+    if (Window* made = st.find(hwnd)) {
+        fitControlToLabel(st, *made);  // a label its WM_CREATE changed
         if (Window* frame = frameOfClientChild(st, *made)) fitClientToControls(st, *frame);
+    }
     return hwnd;
 }
 
@@ -181,12 +187,13 @@ BOOL EXPENTRY WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy,
             w->x = x;
             w->y = y;
         }
-        const bool resized = (fl & SWP_SIZE) && (cx != w->cx || cy != w->cy);
+        bool resized = (fl & SWP_SIZE) && (cx != w->cx || cy != w->cy);
         if (fl & SWP_SIZE) {
             w->cx = std::max<LONG>(0, cx);
             w->cy = std::max<LONG>(0, cy);
-            w->grownCx = w->grownCy = 0;  // the program's size, until its controls need more
+            w->grownCx = w->grownCy = 0;  // the program's size, until its controls or label need more
         }
+        if ((fl & SWP_SIZE) && fitControlToLabel(*st, *w)) resized = true;
         if (w->kind == WidgetKind::Frame) {
             // The client is placed once, by its frame's layout, not once more on the way.
             w->native = nativeRect(*st, *w);
@@ -273,6 +280,9 @@ BOOL EXPENTRY WinSetWindowText(HWND hwnd, PCSZ pszText) {
     w->text = pszText ? pszText : "";
     st->driver().setText(hwnd, shownText(*st, *w));
     invalidate(*w);
+    // Relabelled, a control holds its new label: larger or back towards the program's size.
+    if (fitControlToLabel(*st, *w))
+        if (Window* frame = frameOfClientChild(*st, *w)) fitClientToControls(*st, *frame);
     return TRUE;
 }
 

@@ -39,6 +39,10 @@ public:
 
     Size screenSize() override { return d_.screen; }
     int pixelsPerUnit() override { return d_.scale; }
+    std::optional<Size> controlNeeds(const Look& look) override {
+        const auto it = d_.labelNeeds.find(look.text);
+        return it == d_.labelNeeds.end() ? std::nullopt : std::optional<Size>(it->second);
+    }
 
     HWND createWindow(const WindowSpec& spec) override {
         if (d_.failWindowCreation) return NULLHANDLE;
@@ -257,6 +261,13 @@ void Desktop::decorationsChangeAt(uint64_t time, Extents decorations) {
     at(time, [decorations](Desktop& d) {
         d.frameDecorations = decorations;
         if (HWND frame = d.frameForInput(); frame && d.sink_) d.sink_->extentsChanged(frame);
+    });
+}
+
+void Desktop::desktopChangeAt(uint64_t time, std::function<void(Desktop&)> change) {
+    at(time, [change = std::move(change)](Desktop& d) {
+        change(d);
+        if (d.sink_) d.sink_->desktopChanged();
     });
 }
 

@@ -80,6 +80,9 @@ public:
     int scale = 1;
     int titleBarHeight = 22;
     int borderWidth = 4;
+    // The size in pixels a control needs to show a label, by the label as shown ('~' included):
+    // the desktop's text at its density. A label not listed asks for nothing.
+    std::map<std::string, Size, std::less<>> labelNeeds;
     // When set, every frame gets exactly these decorations instead.
     std::optional<Extents> frameDecorations;
     // A manager that tells a frame's decorations only once the frame is shown (kwin, twm):
@@ -118,6 +121,9 @@ public:
     // extents, a manager that restarts with another theme).
     void decorationsChangeAt(uint64_t time, Extents decorations);
     void loseDisplayAt(uint64_t time);
+    // The desktop's density or font changes (what `change` does to the scale and to
+    // labelNeeds), and the program is told so.
+    void desktopChangeAt(uint64_t time, std::function<void(Desktop&)> change);
     // What another program does at once when the program posts to one of its windows (the
     // PostedAway event): input scheduled there for the present moment reaches the program
     // before its post returns.

@@ -27,6 +27,7 @@ namespace pm::x11 {
     X(_NET_FRAME_EXTENTS)               \
     X(_NET_REQUEST_FRAME_EXTENTS)       \
     X(_PM_POSTMSG)                      \
+    X(MANAGER)                          \
     X(_PM_SYNC)
 
 struct Atoms {

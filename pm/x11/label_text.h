@@ -39,10 +39,11 @@ struct DesktopText {
     std::optional<int> antialias, hinting;
     std::string hintStyle;  // hintnone, hintslight, hintmedium, hintfull
     std::string rgba;       // none, rgb, bgr, vrgb, vbgr
+    friend bool operator==(const DesktopText&, const DesktopText&) = default;
 };
 
-// The desktop's text settings from what its settings manager published (read with the scale
-// while connecting); none where no manager runs.
+// The desktop's text settings from what its settings manager published (read with the density
+// while connecting, and again when it changes); none where no manager runs.
 DesktopText desktopText(const std::optional<IntegerSettings>& integers, const StringSettings& strings);
 
 // A Pango context of its own (its own font map: no library-wide one) with the desktop's

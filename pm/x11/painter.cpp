@@ -14,16 +14,21 @@ namespace {
 using core::Mnemonic;
 using core::parseMnemonic;
 
-constexpr double kFontSize = 12.0;  // pixels per unit of the program
+constexpr double kFontSize = 12.0;  // pixels at the standard density (9 points at 96 dpi)
+// A push button's edges, in units from its outside: the outline and the two bevels, then the
+// focus indicator, then the gap left between it and the label across and along.
+constexpr int kFocusInset = 4;
+constexpr int kFaceInside = kFocusInset + 1;
+constexpr int kGapAcross = 2, kGapAlong = 1;
 
 struct MetricsDeleter {
     void operator()(PangoFontMetrics* m) const noexcept { pango_font_metrics_unref(m); }
 };
 
-// The context's family at the label's size.
-FontDescriptionPtr labelFont(PangoContext* text, double s) {
+// The context's family at the label's size: `textScale` times the standard one.
+FontDescriptionPtr labelFont(PangoContext* text, double textScale) {
     FontDescriptionPtr font{pango_font_description_copy(pango_context_get_font_description(text))};
-    pango_font_description_set_absolute_size(font.get(), kFontSize * s * PANGO_SCALE);
+    pango_font_description_set_absolute_size(font.get(), kFontSize * textScale * PANGO_SCALE);
     return font;
 }
 
@@ -91,7 +96,7 @@ void bevel(cairo_t* cr, double x, double y, double w, double h, double width, ui
 // palette's focus colour so that it shows on the face. Each dot is a whole unit square, every
 // other unit from the corners, so that it stays crisp at every scale.
 void focusIndicator(cairo_t* cr, const Palette& p, double w, double h, double s) {
-    const double inset = 4 * s;
+    const double inset = kFocusInset * s;
     const double right = w - inset - s, bottom = h - inset - s;  // the last dots' corners
     if (right <= inset || bottom <= inset) return;
     setColour(cr, p.focusRing);
@@ -107,7 +112,7 @@ void focusIndicator(cairo_t* cr, const Palette& p, double w, double h, double s)
 }
 
 int paintPushButton(cairo_t* cr, const Palette& p, PangoContext* text, const Look& look, int width, int height,
-                    double s) {
+                    double s, double t) {
     const double w = width, h = height;
     fill(cr, 0, 0, w, h, p.outline);
     fill(cr, s, s, w - 2 * s, h - 2 * s, p.buttonFace);
@@ -118,7 +123,7 @@ int paintPushButton(cairo_t* cr, const Palette& p, PangoContext* text, const Loo
         bevel(cr, 2 * s, 2 * s, w - 4 * s, h - 4 * s, s, p.buttonFace, p.darkBevel);
     }
     const Mnemonic label = parseMnemonic(look.text);
-    const FontDescriptionPtr font = labelFont(text, s);
+    const FontDescriptionPtr font = labelFont(text, t);
     const PangoLayoutPtr layout = layOut(text, label.shown, font.get());
     const double shift = look.pressed ? s : 0;  // a pressed face seems to sink under the pointer
     const double x = std::round((w - logicalWidth(layout.get())) / 2.0) + shift;
@@ -131,10 +136,10 @@ int paintPushButton(cairo_t* cr, const Palette& p, PangoContext* text, const Loo
 }
 
 int paintStaticText(cairo_t* cr, const Palette& p, PangoContext* text, const Look& look, int width, int height,
-                    double s) {
+                    double s, double t) {
     fill(cr, 0, 0, width, height, p.window);
     const Mnemonic label = parseMnemonic(look.text);
-    const FontDescriptionPtr font = labelFont(text, s);
+    const FontDescriptionPtr font = labelFont(text, t);
     const PangoLayoutPtr layout = layOut(text, label.shown, font.get());
     // Text that runs right to left starts at the right edge.
     const bool rightToLeft = pango_layout_get_direction(layout.get(), 0) == PANGO_DIRECTION_RTL;
@@ -145,21 +150,37 @@ int paintStaticText(cairo_t* cr, const Palette& p, PangoContext* text, const Loo
 
 }  // namespace
 
-double labelWidth(PangoContext* text, const Look& look, int scale) {
-    const FontDescriptionPtr font = labelFont(text, scale);
+double labelWidth(PangoContext* text, const Look& look, double textScale) {
+    const FontDescriptionPtr font = labelFont(text, textScale);
     return logicalWidth(layOut(text, parseMnemonic(look.text).shown, font.get()).get());
 }
 
-int paintLook(cairo_t* cr, const Look& look, int width, int height, PangoContext* text, int scale,
+Size controlSize(PangoContext* text, const Look& look, int scale, double textScale) {
+    const FontDescriptionPtr font = labelFont(text, textScale);
+    const PangoLayoutPtr layout = layOut(text, parseMnemonic(look.text).shown, font.get());
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    // As tall as the family's line (what drawLabel centres), or the fallback fonts' if taller;
+    // the underline of the marked letter lies within the family's descent.
+    const std::unique_ptr<PangoFontMetrics, MetricsDeleter> metrics{pango_context_get_metrics(text, font.get(), nullptr)};
+    const int line = pango_font_metrics_get_ascent(metrics.get()) + pango_font_metrics_get_descent(metrics.get());
+    const int width = static_cast<int>(std::ceil(logical.width / double(PANGO_SCALE)));
+    const int height = static_cast<int>(std::ceil(std::max(line, logical.height) / double(PANGO_SCALE)));
+    if (look.kind != WidgetKind::PushButton) return {width, height};
+    // The pressed face shifts the label by a unit: inside the gap.
+    return {width + 2 * (kFaceInside + kGapAcross) * scale, height + 2 * (kFaceInside + kGapAlong) * scale};
+}
+
+int paintLook(cairo_t* cr, const Look& look, int width, int height, PangoContext* text, int scale, double textScale,
               const Palette& palette) {
     const double s = scale;
     // The context follows the surface it draws on (its transformation and font options).
     pango_cairo_update_context(cr, text);
     switch (look.kind) {
     case WidgetKind::PushButton:
-        return paintPushButton(cr, palette, text, look, width, height, s);
+        return paintPushButton(cr, palette, text, look, width, height, s, textScale);
     case WidgetKind::StaticText:
-        return paintStaticText(cr, palette, text, look, width, height, s);
+        return paintStaticText(cr, palette, text, look, width, height, s, textScale);
     case WidgetKind::Frame:
     case WidgetKind::Client:
         fill(cr, 0, 0, width, height, palette.window);

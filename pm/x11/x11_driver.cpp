@@ -419,7 +419,8 @@ void X11Driver::paint(HWND hwnd, const Look& look) {
     ContextPtr cr{cairo_create(w->surface.get())};
     cairo_push_group(cr.get());
     const int missing =
-        paintLook(cr.get(), shownLook(*w, look), w->width, w->height, labelText_.get(), scale_, paletteOf(palette_));
+        paintLook(cr.get(), shownLook(*w, look), w->width, w->height, labelText_.get(), density_.windowScale,
+                  density_.textScale(), paletteOf(palette_));
     if (!look.text.empty() && look.kind != WidgetKind::Frame)
         debugLine("label \"%s\" of window 0x%08x drawn, %d characters without a glyph", look.text.c_str(), hwnd, missing);
     cairo_pop_group_to_source(cr.get());

@@ -5,6 +5,7 @@
 #include "pm/x11/a11y/accessible_source.h"
 #include "pm/x11/atoms.h"
 #include "pm/x11/cairo_ptr.h"
+#include "pm/x11/desktop_scale.h"
 #include "pm/x11/event_inbox.h"
 #include "pm/x11/frame_record.h"
 #include "pm/x11/keyboard.h"
@@ -41,7 +42,8 @@ public:
     bool poll(EventSink& sink) override;
     bool wait(std::optional<uint64_t> deadline, EventSink& sink) override;
     Size screenSize() override;
-    int pixelsPerUnit() override { return scale_; }
+    int pixelsPerUnit() override { return density_.windowScale; }
+    std::optional<Size> controlNeeds(const Look& look) override;
 
     HWND createWindow(const WindowSpec& spec) override;
     void destroyWindow(HWND hwnd) override;
@@ -69,13 +71,13 @@ public:
     // The program's windows as desktop accessibility sees them; nullptr without a session bus.
     a11y::Bridge* accessibility() const { return accessibility_.get(); }
 
+private:
     // Chooses the palette again from what the desktop said last (its theme's name, the portal's
     // colour scheme) and, when the row changed, applies it to every window at once: their X
     // backgrounds, and a repaint of each (x11_look.cpp). Whatever learns a new theme name or
     // scheme sets it below and calls this.
     void desktopLookChanged();
 
-private:
     struct NativeWindow {
         WidgetKind kind = WidgetKind::Client;
         HWND parent = NULLHANDLE;  // NULLHANDLE for a frame
@@ -166,6 +168,17 @@ private:
     void readAtStartUp(const StartUpRequests& asked);
     // Where a frame placed from the screen origin stands on the root.
     Rect onRoot(const Rect& placed) const { return {placed.x + origin_.x, placed.y + origin_.y, placed.cx, placed.cy}; }
+    // The desktop's settings as toolkits follow them (x11_desktop_settings.cpp): the root's
+    // resources and the settings manager are watched from start-up on; an event that says they
+    // changed marks them, and once the events at hand are delivered they are read again, once
+    // however many came, and what changed is applied.
+    void watchDesktopSettings();
+    bool isDesktopSettingsChange(const xcb_generic_event_t& event) const;
+    void followDesktopSettings(EventSink& sink);
+    // Takes what was read as the desktop's look: its density, its font and text rendering.
+    // True when anything the windows show changed. The one place a look read from the desktop
+    // is applied, at start-up and after.
+    bool applyDesktopSettings(const DesktopScaleReader& read, const DesktopDensity& density);
     // RandR told that the screen or its monitors changed (x11_monitors.cpp).
     bool isMonitorChange(const xcb_generic_event_t& event) const;
     // Reads the monitors again and moves every frame that is left on none by the same rule.
@@ -186,16 +199,21 @@ private:
     bool keyboardTried_ = false;
     DevicePtr cairoDevice_;  // finished after the surfaces below, before the connection
     std::unique_ptr<MessageCatalog> catalog_;  // opened on the first label
-    DesktopText desktopText_;    // the desktop's font and text rendering, read with the scale while connecting
+    DesktopText desktopText_;    // the desktop's font and text rendering, read with the density
     PangoContextPtr labelText_;  // the labels' font and rendering options, made on the first paint
-    // The palette's inputs and the row they chose: the theme's name from the settings read while
-    // connecting, the portal's colour scheme once it answers (nullopt until then).
+    // The palette's inputs and the row they chose: the theme's name from the desktop's settings
+    // (read while connecting and again at each change), the portal's colour scheme once it
+    // answers (nullopt until then).
     std::string themeName_;
     std::optional<uint32_t> colourScheme_;
     PaletteKind palette_ = PaletteKind::Light;
     std::unordered_map<HWND, NativeWindow> windows_;
     uint64_t nextOrder_ = 0;
-    int scale_ = 1;                              // pixels per unit of the program
+    DesktopDensity density_;                     // pixels per unit of the program, and the text's resolution
+    xcb_atom_t settingsSelection_ = XCB_ATOM_NONE;  // _XSETTINGS_S<screen>
+    xcb_atom_t settingsProperty_ = XCB_ATOM_NONE;   // _XSETTINGS_SETTINGS
+    xcb_window_t settingsOwner_ = XCB_WINDOW_NONE;  // the settings manager's window, watched
+    bool settingsChanged_ = false;               // told since they were last read
     std::vector<Monitor> monitors_;              // RandR 1.5 monitors; none without RandR 1.5
     std::optional<Rect> workArea_;               // the manager's _NET_WORKAREA, where it publishes one
     Point origin_;                               // where the platform's screen begins on the root

@@ -30,6 +30,8 @@ bool X11Driver::usable() {
 bool X11Driver::deliverAll(EventSink& sink) {
     // The sink may call back into the driver, which may take more events: one at a time.
     while (EventPtr event = inbox_.next()) deliver(*event, sink);
+    // However many said so, the desktop's settings are read once for all the events at hand.
+    if (settingsChanged_ && usable()) followDesktopSettings(sink);
     return usable();
 }
 
@@ -85,6 +87,7 @@ EventPtr X11Driver::waitFor(const std::function<bool(const xcb_generic_event_t&)
 
 void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
     // The switch list was told of the event when the inbox took it.
+    if (isDesktopSettingsChange(event)) settingsChanged_ = true;
     switch (event.response_type & 0x7F) {  // the top bit only says the event was sent by a client
     case 0:
         // An error of a request whose result nobody waited for (a window gone, a focus that

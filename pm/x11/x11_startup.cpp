@@ -1,5 +1,5 @@
 // x11_startup.cpp - what the driver reads of the display once, as it connects: the layer's
-// atoms, the window manager, the desktop's scale as toolkits read it from the settings, and the
+// atoms, the window manager, the desktop's density as toolkits read it from the settings, and the
 // monitors, in two round trips (three for a manager first seen, whose check window is confirmed),
 // with the extensions cairo asks for at its first paint.
 #include "pm/x11/x11_driver.h"
@@ -52,22 +52,23 @@ void X11Driver::readAtStartUp(const StartUpRequests& asked) {
     xcb_connection_t* c = connection_.get();
     const auto& [rootCookie, selectionCookie, settingsCookie, workAreaCookie, desktopCookie, atomCookies] = asked;
     atoms_ = collectAtoms(c, atomCookies);
-    const xcb_atom_t selection = atomOf(c, selectionCookie);
-    const xcb_atom_t settings = atomOf(c, settingsCookie);
+    settingsSelection_ = atomOf(c, selectionCookie);
+    settingsProperty_ = atomOf(c, settingsCookie);
     workAreaAtom_ = atomOf(c, workAreaCookie);
     currentDesktopAtom_ = atomOf(c, desktopCookie);
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
     desktop_.anyManager =
         managerRedirects(reply<xcb_get_window_attributes_reply_t>(c, rootCookie, xcb_get_window_attributes_reply).get());
 
-    // Second batch: the scale's sources and the monitors travel with the first look at the
+    // Second batch: the density's sources and the monitors travel with the first look at the
     // manager and what it supports, which costs its round trip (its check window is confirmed)
     // here, while connecting, so that every switch-list query takes two at most. BIG-REQUESTS
     // is switched on here too, as cairo will ask (its presence is known by now).
     xcb_prefetch_maximum_request_length(c);
     const auto supportedCookie = xcb_get_property(c, 0, screen_->root, atoms_._NET_SUPPORTED, XCB_ATOM_ATOM, 0, 4096);
+    watchDesktopSettings();  // before they are read: a change after the read is told
     DesktopScaleReader scale;
-    scale.send(c, screen_->root, selection);
+    scale.send(c, screen_->root, settingsSelection_);
     MonitorReader monitors;
     monitors.send(c, randr, screen_->root, workAreaAtom_, currentDesktopAtom_);
     if (randr && randr->present) {
@@ -77,17 +78,14 @@ void X11Driver::readAtStartUp(const StartUpRequests& asked) {
     const bool ewmh = manager_.running(c, atoms_, screen_->root);
     const auto supported = reply<xcb_get_property_reply_t>(c, supportedCookie, xcb_get_property_reply);
     desktop_.asksFrameExtents = ewmh && listsAtom(supported.get(), atoms_._NET_REQUEST_FRAME_EXTENTS);
-    scale_ = scale.collect(c, settings);
-    desktopText_ = desktopText(scale.integerSettings(), scale.stringSettings());
-    if (const auto theme = scale.stringSettings().find("Net/ThemeName"); theme != scale.stringSettings().end())
-        themeName_ = theme->second;
-    palette_ = choosePalette(themeName_, colourScheme_);  // before any window: their backgrounds are its
+    const DesktopDensity density = scale.collect(c, settingsProperty_);
+    applyDesktopSettings(scale, density);
     auto [list, area] = monitors.collect(c);
     monitors_ = std::move(list);
     workArea_ = area;
     origin_ = screenOrigin(monitors_, workArea_);
-    debugLine("desktop: scale %d, %zu monitors, screen origin at (%d, %d), %s palette", scale_, monitors_.size(),
-              origin_.x, origin_.y, nameOf(palette_));
+    debugLine("desktop: scale %d, text at %g dpi, %zu monitors, screen origin at (%d, %d), %s palette",
+              density_.windowScale, density_.textDpi, monitors_.size(), origin_.x, origin_.y, nameOf(palette_));
 }
 
 }  // namespace pm::x11

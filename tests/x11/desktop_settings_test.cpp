@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -92,26 +93,58 @@ INSTANTIATE_TEST_SUITE_P(X11, Resources,
                                            ResourceCase{"Xft.dpix: 192", std::nullopt},
                                            ResourceCase{"Xft.dpi 192", std::nullopt}));
 
-TEST(DesktopScale, SettingsManagerFirstThenResourcesRoundedAtLeastOne) {
-    using pm::x11::desktopScale;
-    EXPECT_EQ(desktopScale(std::nullopt, std::nullopt), 1);
-    EXPECT_EQ(desktopScale(std::nullopt, 96.0), 1);
-    EXPECT_EQ(desktopScale(std::nullopt, 48.0), 1);
-    EXPECT_EQ(desktopScale(std::nullopt, 24.0), 1);  // rounds to none: still one
-    EXPECT_EQ(desktopScale(std::nullopt, 47.0), 1);
-    EXPECT_EQ(desktopScale(IntegerSettings{{"Xft/DPI", 24 * 1024}}, std::nullopt), 1);
-    EXPECT_EQ(desktopScale(std::nullopt, 143.0), 1);
-    EXPECT_EQ(desktopScale(std::nullopt, 144.0), 2);
-    EXPECT_EQ(desktopScale(std::nullopt, 192.0), 2);
-    EXPECT_EQ(desktopScale(std::nullopt, 1900.0), 8);
-    EXPECT_EQ(desktopScale(IntegerSettings{{"Gdk/WindowScalingFactor", 2}, {"Xft/DPI", 196608}}, 96.0), 2);
-    EXPECT_EQ(desktopScale(IntegerSettings{{"Gdk/WindowScalingFactor", 1}, {"Xft/DPI", 196608}}, 192.0), 1);
-    EXPECT_EQ(desktopScale(IntegerSettings{{"Xft/DPI", 147456}}, std::nullopt), 2);
-    EXPECT_EQ(desktopScale(IntegerSettings{{"Xft/DPI", -1}}, 192.0), 2);  // -1: the default, so the resources
-    EXPECT_EQ(desktopScale(IntegerSettings{{"Gdk/WindowScalingFactor", 0}}, 192.0), 2);
-    EXPECT_EQ(desktopScale(IntegerSettings{{"Gdk/WindowScalingFactor", 1000}}, std::nullopt), 8);
-    EXPECT_EQ(desktopScale(IntegerSettings{}, 192.0), 2);
+struct DensityCase {
+    const char* name;
+    std::optional<IntegerSettings> settings;  // a settings manager's, when one runs
+    std::optional<double> resources;          // Xft.dpi from the resources
+    int windowScale;
+    double textDpi;
+};
+
+void PrintTo(const DensityCase& c, std::ostream* out) { *out << c.name; }
+
+class Density : public ::testing::TestWithParam<DensityCase> {};
+
+TEST_P(Density, WholeWindowScaleTextAtAnyFraction) {
+    const DensityCase& c = GetParam();
+    const pm::x11::DesktopDensity density = pm::x11::desktopDensity(c.settings, c.resources);
+    EXPECT_EQ(density.windowScale, c.windowScale);
+    EXPECT_DOUBLE_EQ(density.textDpi, c.textDpi);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    X11, Density,
+    ::testing::Values(
+        DensityCase{"nothing", std::nullopt, std::nullopt, 1, 96},
+        DensityCase{"resources_96", std::nullopt, 96.0, 1, 96},
+        DensityCase{"resources_120", std::nullopt, 120.0, 1, 120},
+        DensityCase{"resources_144_never_rounded_up", std::nullopt, 144.0, 1, 144},
+        DensityCase{"resources_168", std::nullopt, 168.0, 1, 168},
+        DensityCase{"resources_192", std::nullopt, 192.0, 2, 192},
+        DensityCase{"resources_288", std::nullopt, 288.0, 3, 288},
+        DensityCase{"resources_small", std::nullopt, 24.0, 1, 48},
+        DensityCase{"resources_huge", std::nullopt, 1900.0, 8, 768},
+        DensityCase{"large_text", IntegerSettings{{"Gdk/WindowScalingFactor", 1}, {"Xft/DPI", 147456}}, 96.0, 1, 144},
+        DensityCase{"gnome_2x", IntegerSettings{{"Gdk/WindowScalingFactor", 2}, {"Xft/DPI", 196608},
+                                                {"Gdk/UnscaledDPI", 98304}}, std::nullopt, 2, 192},
+        DensityCase{"gnome_2x_large_text", IntegerSettings{{"Gdk/WindowScalingFactor", 2}, {"Xft/DPI", 294912},
+                                                           {"Gdk/UnscaledDPI", 147456}}, std::nullopt, 2, 288},
+        DensityCase{"scale_without_resolution", IntegerSettings{{"Gdk/WindowScalingFactor", 2}}, std::nullopt, 2, 192},
+        DensityCase{"manager_dpi_only", IntegerSettings{{"Xft/DPI", 144 * 1024}}, std::nullopt, 1, 144},
+        DensityCase{"manager_over_resources", IntegerSettings{{"Gdk/WindowScalingFactor", 1}, {"Xft/DPI", 98304}},
+                    192.0, 1, 96},
+        DensityCase{"manager_without_resolution", IntegerSettings{{"Net/CursorBlink", 1}}, 192.0, 2, 192},
+        // Values that are no resolution or scale are passed over.
+        DensityCase{"dpi_default", IntegerSettings{{"Xft/DPI", -1}}, 192.0, 2, 192},
+        DensityCase{"dpi_zero", IntegerSettings{{"Xft/DPI", 0}}, std::nullopt, 1, 96},
+        DensityCase{"dpi_10000", IntegerSettings{{"Xft/DPI", 10000 * 1024}}, 120.0, 1, 120},
+        DensityCase{"scale_zero", IntegerSettings{{"Gdk/WindowScalingFactor", 0}}, 192.0, 2, 192},
+        DensityCase{"scale_negative", IntegerSettings{{"Gdk/WindowScalingFactor", -3}}, std::nullopt, 1, 96},
+        DensityCase{"scale_1000", IntegerSettings{{"Gdk/WindowScalingFactor", 1000}}, std::nullopt, 8, 768},
+        DensityCase{"resources_nan", std::nullopt, std::numeric_limits<double>::quiet_NaN(), 1, 96},
+        DensityCase{"unscaled_without_scale", IntegerSettings{{"Gdk/UnscaledDPI", 98304}, {"Xft/DPI", 122880}},
+                    std::nullopt, 1, 120}),
+    [](const ::testing::TestParamInfo<DensityCase>& p) { return std::string(p.param.name); });
 
 using pm::x11::Monitor;
 using pm::x11::Point;

@@ -44,6 +44,7 @@ void EventRecorder::closeRequested(HWND frame) { events.push_back(windowEvent(Ki
 void EventRecorder::exposed(HWND hwnd) { events.push_back(windowEvent(Kind::Exposed, hwnd)); }
 void EventRecorder::extentsChanged(HWND frame) { events.push_back(windowEvent(Kind::Extents, frame)); }
 void EventRecorder::pressed(HWND control) { events.push_back(windowEvent(Kind::Pressed, control)); }
+void EventRecorder::desktopChanged() { events.push_back(windowEvent(Kind::DesktopChanged, NULLHANDLE)); }
 
 void EventRecorder::messageArrived(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) {
     RecordedEvent e = windowEvent(Kind::Message, hwnd);

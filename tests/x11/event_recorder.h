@@ -11,7 +11,7 @@
 namespace xtest {
 
 struct RecordedEvent {
-    enum class Kind { Button, Motion, Key, Close, Exposed, Extents, Message, Pressed } kind;
+    enum class Kind { Button, Motion, Key, Close, Exposed, Extents, Message, Pressed, DesktopChanged } kind;
     HWND hwnd = NULLHANDLE;
     int button = 0;
     bool down = false;
@@ -32,6 +32,7 @@ public:
     void extentsChanged(HWND frame) override;
     void messageArrived(HWND hwnd, ULONG msg, ULONG mp1, ULONG mp2) override;
     void pressed(HWND control) override;
+    void desktopChanged() override;
 
     std::vector<RecordedEvent> events;
 

@@ -38,12 +38,14 @@ pm::Look look(pm::WidgetKind kind, std::string text = "", bool enabled = true, b
     return l;
 }
 
-// Paints a look on a 100 x 30 image and returns its pixels, 0xRRGGBB.
-std::vector<uint32_t> render(const pm::Look& l, int width = 100, int height = 30, int scale = 1) {
+// Paints a look on a 100 x 30 image and returns its pixels, 0xRRGGBB; the text at the scale
+// unless told another size.
+std::vector<uint32_t> render(const pm::Look& l, int width = 100, int height = 30, int scale = 1,
+                             double textScale = 0) {
     pm::x11::SurfacePtr surface{cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)};
     {
         pm::x11::ContextPtr cr{cairo_create(surface.get())};
-        pm::x11::paintLook(cr.get(), l, width, height, labelText(), scale);
+        pm::x11::paintLook(cr.get(), l, width, height, labelText(), scale, textScale > 0 ? textScale : scale);
     }
     cairo_surface_flush(surface.get());
     std::vector<uint32_t> pixels(static_cast<size_t>(width * height));
@@ -109,6 +111,36 @@ TEST(PainterTest, FocusedButtonShowsADottedRectangleAtAnyScale) {
         auto unfocusedDisabled = look(pm::WidgetKind::PushButton, "~Cancel", false);
         EXPECT_EQ(render(disabled, w, h, s), render(unfocusedDisabled, w, h, s));
     }
+}
+
+// A button of the size controlSize gives shows its label whole, clear of its focus indicator,
+// at every window scale and text size, in every script; larger text asks more of it.
+TEST(PainterTest, AButtonOfTheSizeItNeedsHoldsItsLabel) {
+    struct Density {
+        int scale;
+        double text;
+    };
+    for (const char* label : {"~Cancel", "~Abbrechen", "\xE3\x82\xAD\xE3\x83\xA3\xE3\x83\xB3\xE3\x82\xBB\xE3\x83\xAB(~C)"})
+        for (const Density d : {Density{1, 0.5}, {1, 1}, {1, 1.25}, {1, 1.5}, {1, 3}, {2, 2}, {2, 2.5}, {3, 3}}) {
+            SCOPED_TRACE(std::string(label) + " at scale " + std::to_string(d.scale) + ", text " + std::to_string(d.text));
+            auto l = look(pm::WidgetKind::PushButton, label);
+            l.focused = true;
+            const pm::Size needs = pm::x11::controlSize(labelText(), l, d.scale, d.text);
+            const pm::Size larger = pm::x11::controlSize(labelText(), l, d.scale, d.text * 1.5);
+            EXPECT_GT(larger.cx, needs.cx);
+            EXPECT_GT(larger.cy, needs.cy);
+            const auto pixels = render(l, needs.cx, needs.cy, d.scale, d.text);
+            const int inside = 5 * d.scale;  // within the focus indicator
+            int dark = 0;
+            for (int y = inside; y < needs.cy - inside; ++y)
+                for (int x = inside; x < needs.cx - inside; ++x) {
+                    if (brightness(pixels[static_cast<size_t>(y * needs.cx + x)]) >= 300) continue;
+                    ++dark;
+                    EXPECT_TRUE(y > inside && y < needs.cy - inside - 1 && x > inside && x < needs.cx - inside - 1)
+                        << "label touches the focus indicator at " << x << "," << y;
+                }
+            EXPECT_GT(dark, 0) << "no label";
+        }
 }
 
 // Every script the catalogs hold is drawn, with no empty boxes, in the fonts installed.
