@@ -27,12 +27,13 @@ using Settings = std::vector<Setting>;
 
 class SettingsManager {
 public:
-    SettingsManager(XServer& server, const Settings& settings) : server_(server) {
+    SettingsManager(XServer& server, const Settings& settings) : SettingsManager(server, bytesOf(settings)) {}
+    SettingsManager(XServer& server, const SettingsBytes& settings) : server_(server) {
         xcb_connection_t* c = server.connection();
         window_ = xcb_generate_id(c);
         xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, server.root(), -10, -10, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        publish(settings);
+        write(settings.bytes());
         const xcb_atom_t selection = server.atom("_XSETTINGS_S0");
         xcb_set_selection_owner(c, window_, selection, XCB_CURRENT_TIME);
         // ICCCM: a new owner of a manager selection tells the root's clients.
@@ -52,14 +53,8 @@ public:
     SettingsManager& operator=(const SettingsManager&) = delete;
 
     // Replaces what it publishes.
-    void publish(const Settings& settings) {
-        SettingsBytes written;
-        for (const Setting& s : settings) {
-            if (s.text.empty()) written.integer(s.name, s.integer);
-            else written.string(s.name, s.text);
-        }
-        write(written.bytes());
-    }
+    void publish(const Settings& settings) { write(bytesOf(settings).bytes()); }
+    void publish(const SettingsBytes& settings) { write(settings.bytes()); }
     // Publishes bytes that are not laid out as XSETTINGS says.
     void write(const std::vector<uint8_t>& data) {
         const xcb_atom_t property = server_.atom("_XSETTINGS_SETTINGS");
@@ -76,6 +71,15 @@ public:
     }
 
 private:
+    static SettingsBytes bytesOf(const Settings& settings) {
+        SettingsBytes written;
+        for (const Setting& s : settings) {
+            if (s.text.empty()) written.integer(s.name, s.integer);
+            else written.string(s.name, s.text);
+        }
+        return written;
+    }
+
     XServer& server_;
     xcb_window_t window_ = 0;
 };

@@ -2,7 +2,7 @@
 // manager (played here), from its first appearance; and its focus ring, shown only while its
 // window is the active one.
 #include "pm/x11/palette.h"
-#include "tests/support/settings_owner.h"
+#include "tests/support/settings_manager.h"
 #include "tests/support/shown_palette.h"
 #include "tests/support/utility_run.h"
 
@@ -33,7 +33,7 @@ TEST_P(Theme, TheWindowShowsThePalettesColoursAndItsXBackgroundsAreTheirs) {
     const ThemeCase& c = GetParam();
     const pm::x11::Palette& palette = paletteOf(c.palette);
     XServer server;
-    std::optional<SettingsOwner> settings;
+    std::optional<SettingsManager> settings;
     if (c.theme) settings.emplace(server, SettingsBytes().string("Net/ThemeName", c.theme).integer("Xft/DPI", 96 * 1024));
     Utility utility(server);
     utility.waitShown();
@@ -62,6 +62,41 @@ INSTANTIATE_TEST_SUITE_P(X11, Theme,
                                          ThemeCase{"HighContrastInverse", "HighContrastInverse",
                                                    PaletteKind::HighContrastInverse}),
                          [](const testing::TestParamInfo<ThemeCase>& theme) { return std::string(theme.param.name); });
+
+// The theme changed while the utility waits: the window follows it at once, and the settings
+// manager gone takes it back to the light palette; its search goes on all the while.
+TEST(ThemeChange, FollowedWhileWaitingAndTheSearchGoesOn) {
+    XServer server;
+    SettingsManager settings(server, SettingsBytes().string("Net/ThemeName", "Adwaita").integer("Xft/DPI", 96 * 1024));
+    Utility utility(server);
+    utility.waitShown();
+    ASSERT_TRUE(utility.sync()) << utility.said();
+    const auto shows = [&](PaletteKind kind) {
+        const pm::x11::Palette& palette = paletteOf(kind);
+        const ShownColours shown = shownColours(server, utility, palette.text);
+        return shown.window == palette.window && shown.face == palette.buttonFace && shown.textShown;
+    };
+    EXPECT_TRUE(shows(PaletteKind::Light));
+
+    const struct {
+        const char* theme;
+        PaletteKind palette;
+    } changes[] = {{"Adwaita-dark", PaletteKind::Dark}, {"HighContrastInverse", PaletteKind::HighContrastInverse},
+                   {"Adwaita", PaletteKind::Light}, {"HighContrast", PaletteKind::HighContrast}};
+    for (const auto& change : changes) {
+        settings.publish(SettingsBytes().string("Net/ThemeName", change.theme).integer("Xft/DPI", 96 * 1024));
+        // Two round trips: the first is answered once the change was read, the second once the
+        // repaint it asked for was drawn.
+        ASSERT_TRUE(utility.sync() && utility.sync()) << utility.said();
+        EXPECT_TRUE(shows(change.palette)) << change.theme;
+    }
+    settings.end();
+    ASSERT_TRUE(utility.sync() && utility.sync()) << utility.said();
+    EXPECT_TRUE(shows(PaletteKind::Light)) << "the manager gone";
+
+    ForeignWindow fax(server, kTargetTitle);
+    expectTriggered(server, utility, fax.id());
+}
 
 // The focus ring's dots along its top row, inside the button's bevel.
 int ringDots(XServer& server, Utility& utility) {
