@@ -38,6 +38,8 @@ struct FrameRecord {
     HWND focusedControl = NULLHANDLE;  // the control that holds the frame's focus, as the core told
     uint32_t extentsReadAt = 0;        // the request that last read _NET_FRAME_EXTENTS: a change told
                                        // before it was read is known already
+    bool mapPending = false;           // shown, its X map held until the program first waits
+    bool activatePending = false;      // asked to become active while its map was held
 
     // The decorations, for the steps that learn them. Until one of them has looked, the first
     // decorations set count as a change whatever they are.

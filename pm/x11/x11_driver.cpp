@@ -10,6 +10,7 @@
 #include "pm/x11/posted_message.h"
 #include "pm/x11/process_teardown.h"
 #include "pm/x11/switch_list.h"
+#include "pm/x11/window_image.h"
 #include "pm/x11/x_geometry.h"
 
 #include <cairo-xcb.h>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
+#include <utility>
 
 namespace pm::x11 {
 namespace {
@@ -102,6 +104,7 @@ X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string
                      const xcb_visualtype_t* visual, uint8_t depth)
     : connection_(std::move(connection)), screen_(screen), displayName_(std::move(displayName)), visual_(visual),
       depth_(depth), switchList_(xcb_get_setup(connection_.get()), atoms_) {
+    imageDepth_ = directImageDepth(xcb_get_setup(connection_.get()), *visual_, depth_);
     if (visual_->visual_id != screen_->root_visual) {
         colormap_ = xcb_generate_id(connection_.get());
         xcb_create_colormap(connection_.get(), XCB_COLORMAP_ALLOC_NONE, colormap_, screen_->root, visual_->visual_id);
@@ -301,11 +304,19 @@ void X11Driver::show(HWND hwnd, bool visible) {
     }
     xcb_connection_t* c = connection_.get();
     if (visible) {
-        if (isFrame) oneCopy_.publish(c, hwnd);
-        xcb_map_window(c, hwnd);
-        xcb_flush(c);
-        if (isFrame) awaitDecorations(hwnd);
+        if (!isFrame) {
+            xcb_map_window(c, hwnd);
+            xcb_flush(c);
+        } else if (canHoldMap(*w)) {
+            w->record->mapPending = true;  // mapped once the program waits (x11_map.cpp)
+        } else {
+            mapFrame(hwnd);
+        }
     } else {
+        if (isFrame && std::exchange(w->record->mapPending, false)) {
+            w->record->activatePending = false;
+            return;  // never mapped
+        }
         xcb_unmap_window(c, hwnd);
         if (isFrame) {
             // ICCCM: a client withdraws a top-level window with a synthetic UnmapNotify to the root.
@@ -322,8 +333,16 @@ void X11Driver::show(HWND hwnd, bool visible) {
 }
 
 void X11Driver::activate(HWND frame) {
-    const NativeWindow* w = findFrame(frame);
+    NativeWindow* w = findFrame(frame);
     if (!w || !w->created || !usable()) return;
+    if (w->record->mapPending) {
+        w->record->activatePending = true;  // once mapped: neither way applies to an unmapped window
+        return;
+    }
+    activateNow(frame);
+}
+
+void X11Driver::activateNow(HWND frame) {
     xcb_connection_t* c = connection_.get();
     if (managerRunning()) {
         constexpr uint32_t kSourceApplication = 1;
@@ -340,6 +359,8 @@ void X11Driver::activate(HWND frame) {
 void X11Driver::minimize(HWND frame) {
     const NativeWindow* w = findFrame(frame);
     if (!w || !w->created || !usable()) return;
+    if (w->record->mapPending) mapFrame(frame);  // iconified as a window the manager knows
+    if (!(w = findFrame(frame))) return;
     xcb_connection_t* c = connection_.get();
     // Any manager, EWMH or not (twm), iconifies at the ICCCM request.
     if (anyManagerRunning())
@@ -402,7 +423,21 @@ void X11Driver::setIcon(HWND frame, std::span<const IconImage> images) {
 
 void X11Driver::paint(HWND hwnd, const Look& look) {
     NativeWindow* w = find(hwnd);
-    if (!w || !w->created || !usable()) return;
+    if (!w || !w->created || !usable() || !labelText_) return;
+    if (imageDepth_) {
+        // Drawn in memory and made the window's background (window_image.h).
+        const SurfacePtr image{cairo_image_surface_create(CAIRO_FORMAT_RGB24, w->width, w->height)};
+        ContextPtr cr{cairo_create(image.get())};
+        const int missing = paintLook(cr.get(), look, w->width, w->height, labelText_.get(), scale_);
+        cr.reset();
+        cairo_surface_flush(image.get());
+        if (!look.text.empty() && look.kind != WidgetKind::Frame)
+            debugLine("label \"%s\" of window 0x%08x drawn, %d characters without a glyph", look.text.c_str(), hwnd,
+                      missing);
+        setBackgroundImage(connection_.get(), hwnd, *imageDepth_, image.get());
+        xcb_flush(connection_.get());
+        return;
+    }
     if (!w->surface) {
         w->surface.reset(cairo_xcb_surface_create(connection_.get(), hwnd, const_cast<xcb_visualtype_t*>(visual_),
                                                   w->width, w->height));
@@ -411,7 +446,6 @@ void X11Driver::paint(HWND hwnd, const Look& look) {
                 cairoDevice_.reset(cairo_device_reference(device));
         }
     }
-    if (!labelText_) return;
     // Drawn off screen first, then copied in one go: no flicker of half-drawn controls.
     ContextPtr cr{cairo_create(w->surface.get())};
     cairo_push_group(cr.get());

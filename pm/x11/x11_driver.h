@@ -131,6 +131,17 @@ private:
     void onReparented(const xcb_reparent_notify_event_t& event, EventSink& sink);
     // Sends back every round trip asked of the program (_PM_SYNC) since it last waited.
     void answerSyncs();
+    // Maps the frames shown since the program last waited (x11_map.cpp): by then the windows
+    // inside them are made, placed and painted, so that each appears whole at once.
+    void mapHeldFrames(EventSink& sink);
+    // Whether a frame shown now can wait for its map: its decorations are settled before it is
+    // mapped (no manager, or one that told them), so the client area the program reads next
+    // is the one it keeps.
+    bool canHoldMap(const NativeWindow& frame) const;
+    // Maps a frame shown, learns its decorations as they stand once mapped, and makes it
+    // active when that was asked.
+    void mapFrame(HWND frame);
+    void activateNow(HWND frame);
     // A frame gained or lost the keyboard focus: told to a screen reader.
     void onFocusChanged(const xcb_focus_in_event_t& event, bool in);
 
@@ -173,6 +184,7 @@ private:
     std::unique_ptr<Keyboard> keyboard_;  // loaded on the first key: most runs never see one
     bool keyboardTried_ = false;
     DevicePtr cairoDevice_;  // finished after the surfaces below, before the connection
+    std::optional<uint8_t> imageDepth_;  // windows drawn as images set as their background (window_image.h)
     std::unique_ptr<MessageCatalog> catalog_;  // opened on the first label
     DesktopText desktopText_;    // the desktop's font and text rendering, read with the scale while connecting
     PangoContextPtr labelText_;  // the labels' font and rendering options, made on the first paint

@@ -42,6 +42,8 @@ bool X11Driver::poll(EventSink& sink) {
 bool X11Driver::wait(std::optional<uint64_t> deadline, EventSink& sink) {
     if (!usable()) return false;
     xcb_connection_t* c = connection_.get();
+    mapHeldFrames(sink);
+    if (!usable()) return false;
     xcb_flush(c);
     // A screen reader's press already read (while the bridge waited for an answer) is not kept
     // waiting for the display.

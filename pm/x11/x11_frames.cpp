@@ -361,6 +361,10 @@ void X11Driver::onConfigured(const xcb_configure_notify_event_t& event, EventSin
     if (event.width == dimension(f->record->asked.cx) && event.height == dimension(f->record->asked.cy)) {
         f->record->answered = true;
         if (!keptAt(std::nullopt)) return;
+    } else if (f->record->mapPending) {
+        // Not mapped yet, so no manager has taken it in: the server applied a size the layer
+        // asked before its last request, which follows.
+        return;
     } else {
         // What the server shows now: the event may be older than the last request.
         auto geometry = reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, frame), xcb_get_geometry_reply);

@@ -1,0 +1,58 @@
+// x11_map.cpp - when a shown frame is mapped.
+//
+// The program shows its frame before it makes the controls inside it: mapped then, the frame
+// would appear empty, and each control would appear, and be drawn, a moment later, one round
+// trip of the display after another. Where the frame's decorations are settled before it is
+// mapped, its map is held until the program first waits for a message: by then what it made
+// inside the frame is made, placed and painted (window_image.h), and the frame appears whole,
+// in one step. Where the manager tells the decorations only once the window is mapped, the
+// frame is mapped as it is shown: the client area the program reads next must be the one the
+// user sees.
+#include "pm/x11/x11_driver.h"
+
+#include "pm/x11/window_manager.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace pm::x11 {
+
+bool X11Driver::canHoldMap(const NativeWindow& frame) const {
+    if (!desktop_.anyManager) return true;
+    return frame.record->learningBegun() && frame.record->decorations().way == DecorationWay::ToldBeforeMapping;
+}
+
+void X11Driver::mapHeldFrames(EventSink& sink) {
+    std::vector<std::pair<uint64_t, HWND>> held;
+    for (const auto& [id, w] : windows_)
+        if (w.record && w.record->mapPending) held.emplace_back(w.order, id);
+    std::ranges::sort(held);
+    for (const auto& [order, frame] : held) {
+        const Extents before = frameExtents(frame);
+        const std::optional<Size> imposedBefore = imposedClientSize(frame);
+        mapFrame(frame);
+        const NativeWindow* f = findFrame(frame);
+        if (!f) continue;
+        const std::optional<Size> imposed = imposedClientSize(frame);
+        const bool imposedChanged = imposed.has_value() != imposedBefore.has_value() ||
+                                    (imposed && (imposed->cx != imposedBefore->cx || imposed->cy != imposedBefore->cy));
+        // A manager that changed what it told as it took the window in: the core lays the
+        // frame out again, as for any later change.
+        if (frameExtents(frame) != before || imposedChanged) sink.extentsChanged(frame);
+    }
+}
+
+void X11Driver::mapFrame(HWND frame) {
+    NativeWindow* f = findFrame(frame);
+    if (!f || !f->created) return;
+    f->record->mapPending = false;
+    const bool activate = std::exchange(f->record->activatePending, false);
+    xcb_connection_t* c = connection_.get();
+    oneCopy_.publish(c, frame);
+    xcb_map_window(c, frame);
+    xcb_flush(c);
+    awaitDecorations(frame);
+    if (activate && findFrame(frame)) activateNow(frame);
+}
+
+}  // namespace pm::x11
