@@ -13,6 +13,7 @@
 
 #include <xcb/xcb.h>
 
+#include <optional>
 #include <string>
 
 namespace pm::x11 {
@@ -25,10 +26,20 @@ public:
 
     // Claims the selection for `module` on `screen` of the display (named `displayName` in
     // what is said). Race-free: the owner is looked at and set under one server grab, so of two
-    // copies started at the same instant exactly one owns it. Must be called before the
-    // connection selects any event: it reads the connection's events directly.
-    static SingleInstance claim(xcb_connection_t* c, const xcb_screen_t& screen, const std::string& module,
-                                const std::string& displayName);
+    // copies started at the same instant exactly one owns it. In three steps, so that its
+    // requests travel with start-up's own batches and cost no round trip of their own:
+    //   ask()    with the first batch: the owner window, the change of one of its properties
+    //            that tells the server's time, and the atoms of the names;
+    //   look()   once they are answered, before the second batch: who owns the name, asked
+    //            under the grab;
+    //   settle() after the second batch is sent: the name taken and the grab released, or
+    //            the copy that runs learned of.
+    // Until settled it reads the connection's events directly: no event may be selected
+    // before look() but the ones it asked for.
+    static SingleInstance ask(xcb_connection_t* c, const xcb_screen_t& screen, const std::string& module,
+                              const std::string& displayName);
+    void look(xcb_connection_t* c);
+    void settle(xcb_connection_t* c);
 
     // Whether another copy of the program runs: this one must end.
     bool anotherCopyRuns() const { return runningCopy_ != XCB_WINDOW_NONE; }
@@ -40,6 +51,19 @@ public:
     void bringForward(xcb_connection_t* c, const xcb_screen_t& screen, const Atoms& atoms, bool ewmhManager) const;
 
 private:
+    // One look at the name's owner under the grab, then taking it or learning of its holder;
+    // false when the holder ended between the look and the read of its window (look again).
+    bool takeOrLearn(xcb_connection_t* c, xcb_get_selection_owner_cookie_t lookedAt);
+    void giveUp(xcb_connection_t* c);  // the claim could not be made: the program runs alone
+
+    struct Asked {
+        xcb_intern_atom_cookie_t selection, marker, pid;
+    };
+    std::optional<Asked> asked_;                      // between ask() and look()
+    std::optional<xcb_get_selection_owner_cookie_t> looked_;  // between look() and settle()
+    xcb_atom_t selection_ = XCB_ATOM_NONE;
+    xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
     xcb_window_t owner_ = XCB_WINDOW_NONE;        // ours, while this copy owns the selection
     xcb_atom_t marker_ = XCB_ATOM_NONE;           // _PM_ONE_COPY
     bool published_ = false;

@@ -111,9 +111,9 @@ X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string
     }
     const StartUpRequests asked = askAtStartUp();  // answered with the claim's first requests
     if (moduleInfo().onePerDisplay && moduleInfo().name)  // before any event is selected: it reads them
-        oneCopy_ = SingleInstance::claim(connection_.get(), *screen_, moduleInfo().name, displayName_);
+        oneCopy_ = SingleInstance::ask(connection_.get(), *screen_, moduleInfo().name, displayName_);
     displayOpened();
-    readAtStartUp(asked);  // the atoms, the manager, the scale and the monitors
+    readAtStartUp(asked);  // the atoms, the claim, the manager, the scale and the monitors
     inbox_.open(connection_.get());
     if (oneCopy_.anotherCopyRuns())
         oneCopy_.bringForward(connection_.get(), *screen_, atoms_, managerRunning());
@@ -339,12 +339,12 @@ void X11Driver::activate(HWND frame) {
         w->record->activatePending = true;  // once mapped: neither way applies to an unmapped window
         return;
     }
-    activateNow(frame);
+    activateNow(frame, false);
 }
 
-void X11Driver::activateNow(HWND frame) {
+void X11Driver::activateNow(HWND frame, bool managerJustConfirmed) {
     xcb_connection_t* c = connection_.get();
-    if (managerRunning()) {
+    if (managerJustConfirmed ? manager_.checkWindow() != XCB_WINDOW_NONE : managerRunning()) {
         constexpr uint32_t kSourceApplication = 1;
         sendToManager(c, screen_->root, frame, atoms_._NET_ACTIVE_WINDOW, {kSourceApplication, XCB_CURRENT_TIME, 0});
     } else {

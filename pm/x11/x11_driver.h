@@ -141,7 +141,9 @@ private:
     // Maps a frame shown, learns its decorations as they stand once mapped, and makes it
     // active when that was asked.
     void mapFrame(HWND frame);
-    void activateNow(HWND frame);
+    // Asks for the frame to become active, through the manager where one speaks EWMH: as
+    // confirmed when the frame was made, a moment ago, or looked at again.
+    void activateNow(HWND frame, bool managerJustConfirmed);
     // A frame gained or lost the keyboard focus: told to a screen reader.
     void onFocusChanged(const xcb_focus_in_event_t& event, bool in);
 

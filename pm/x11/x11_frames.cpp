@@ -55,8 +55,13 @@ bool X11Driver::realise(HWND frame) {
     // whether it does was read with the manager at start-up.
     if (desktop_.asksFrameExtents) {
         requestFrameExtents(c, atoms_, screen_->root, frame);
-        waitForExtents(frame, kFrameExtentsWaitMs);
-        if (auto told = toldDecorations(frame, true)) setDecorations(frame, told->first, told->second);
+        xcb_flush(c);  // with the frame's making, before the confirmation's answer is waited for
+        // The manager the root named at start-up is confirmed with the frame's requests: one
+        // that died left its name behind, and nobody would answer.
+        if (manager_.checkWindow() != XCB_WINDOW_NONE) {
+            waitForExtents(frame, kFrameExtentsWaitMs);
+            if (auto told = toldDecorations(frame, true)) setDecorations(frame, told->first, told->second);
+        }
     }
 
     // The windows made inside the frame while it waited, parents before their children.
@@ -361,9 +366,9 @@ void X11Driver::onConfigured(const xcb_configure_notify_event_t& event, EventSin
     if (event.width == dimension(f->record->asked.cx) && event.height == dimension(f->record->asked.cy)) {
         f->record->answered = true;
         if (!keptAt(std::nullopt)) return;
-    } else if (f->record->mapPending) {
-        // Not mapped yet, so no manager has taken it in: the server applied a size the layer
-        // asked before its last request, which follows.
+    } else if (f->record->mapPending && (event.response_type & 0x80)) {
+        // A manager's note on a window it has not taken in (openbox sends one as it answers
+        // _NET_REQUEST_FRAME_EXTENTS): the size the window had then, not one it keeps.
         return;
     } else {
         // What the server shows now: the event may be older than the last request.

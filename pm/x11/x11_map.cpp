@@ -47,12 +47,14 @@ void X11Driver::mapFrame(HWND frame) {
     if (!f || !f->created) return;
     f->record->mapPending = false;
     const bool activate = std::exchange(f->record->activatePending, false);
+    // Its first map follows its making, where the manager was confirmed.
+    const bool firstMap = !std::exchange(f->record->mappedOnce, true);
     xcb_connection_t* c = connection_.get();
     oneCopy_.publish(c, frame);
     xcb_map_window(c, frame);
     xcb_flush(c);
     awaitDecorations(frame);
-    if (activate && findFrame(frame)) activateNow(frame);
+    if (activate && findFrame(frame)) activateNow(frame, firstMap);
 }
 
 }  // namespace pm::x11

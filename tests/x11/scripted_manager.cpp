@@ -72,6 +72,31 @@ ScriptedManager::~ScriptedManager() {
     xcb_disconnect(c_);
 }
 
+std::vector<HeldAtMapRequest> ScriptedManager::mapRequests() const {
+    const std::lock_guard lock(mapRequestsLock_);
+    return mapRequests_;
+}
+
+HeldAtMapRequest ScriptedManager::lookInside(xcb_window_t window) {
+    HeldAtMapRequest held{window};
+    std::vector<xcb_window_t> pending{window};
+    while (!pending.empty()) {
+        const xcb_window_t parent = pending.back();
+        pending.pop_back();
+        Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c_, xcb_query_tree(c_, parent), nullptr), &std::free};
+        if (!tree) continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            Reply<xcb_get_window_attributes_reply_t> attributes{
+                xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, children[i]), nullptr), &std::free};
+            ++held.inside;
+            if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED) ++held.mappedInside;
+            pending.push_back(children[i]);
+        }
+    }
+    return held;
+}
+
 void ScriptedManager::run() {
     xcb_connection_t* c = c_;
     const xcb_window_t root = server_.root();
@@ -197,6 +222,11 @@ void ScriptedManager::run() {
             switch (event->response_type & 0x7F) {
             case XCB_MAP_REQUEST: {
                 const auto& e = reinterpret_cast<const xcb_map_request_event_t&>(*event);
+                const HeldAtMapRequest held = lookInside(e.window);
+                {
+                    const std::lock_guard lock(mapRequestsLock_);
+                    mapRequests_.push_back(held);
+                }
                 if (!clients.contains(e.window)) take(e.window);
                 break;
             }
