@@ -132,10 +132,10 @@ bool SingleInstance::takeOrLearn(xcb_connection_t* c, xcb_get_selection_owner_co
     }
     if (before->owner == XCB_WINDOW_NONE) {
         xcb_set_selection_owner(c, owner_, selection_, time_);
-        // Either way this copy runs: whether it owns the name is read later, with the
-        // answers start-up waits for anyway (publish()).
-        ownerCheck_ = xcb_get_selection_owner(c, selection_);
-        checkPending_ = true;
+        // Either way this copy runs: whether it owns the name is asked later, with the frame's
+        // requests (askCheck()), and read once the frame is shown (publish()). Nothing here
+        // has an answer: the grab ends without a round trip of its own.
+        checkToAsk_ = true;
         xcb_ungrab_server(c);
         xcb_flush(c);
         return true;
@@ -179,7 +179,15 @@ bool SingleInstance::takeOrLearn(xcb_connection_t* c, xcb_get_selection_owner_co
     return true;
 }
 
+void SingleInstance::askCheck(xcb_connection_t* c) {
+    if (!checkToAsk_) return;
+    checkToAsk_ = false;
+    ownerCheck_ = xcb_get_selection_owner(c, selection_);
+    checkPending_ = true;
+}
+
 void SingleInstance::publish(xcb_connection_t* c, xcb_window_t frame) {
+    askCheck(c);
     if (checkPending_) {
         checkPending_ = false;
         const auto after = reply<xcb_get_selection_owner_reply_t>(c, ownerCheck_, xcb_get_selection_owner_reply);

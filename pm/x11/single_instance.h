@@ -43,8 +43,10 @@ public:
 
     // Whether another copy of the program runs: this one must end.
     bool anotherCopyRuns() const { return runningCopy_ != XCB_WINDOW_NONE; }
+    // Asks whether this copy's claim held, to travel with other requests (the first frame's).
+    void askCheck(xcb_connection_t* c);
     // Names `frame`, once it is shown, as the window a later copy brings forward (the first
-    // frame only). Reads first whether this copy's claim held (its answer long come by then).
+    // frame only). Reads first whether this copy's claim held (its answer come by then).
     void publish(xcb_connection_t* c, xcb_window_t frame);
     // The copy that must end: asks the running copy's window to become active, through the
     // manager where one speaks EWMH, else by raising (and mapping) it. Says so on stderr.
@@ -72,6 +74,7 @@ private:
     uint32_t runningPid_ = 0;                      // its process, when it said (0: not said)
     xcb_timestamp_t time_ = XCB_CURRENT_TIME;      // the server's time when this copy claimed
     xcb_get_selection_owner_cookie_t ownerCheck_{};  // who owns the name once this copy took it
+    bool checkToAsk_ = false;                        // the name taken, ownerCheck_ not asked yet
     bool checkPending_ = false;                      // ownerCheck_ not read yet
     std::string selectionName_;
     std::string displayName_;

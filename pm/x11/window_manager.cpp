@@ -49,7 +49,9 @@ xcb_window_t ManagerWatch::lookAtRoot(xcb_connection_t* c, const Atoms& atoms, L
     if (look.known) collectCheck(c, *look.known);  // the root's answer decides: confirmed again below
     checkWindow_ = XCB_WINDOW_NONE;
     if (named != XCB_WINDOW_NONE) held_ = HeldConfirmation{c, &atoms, named, requestCheck(c, atoms, named)};
-    else if (debugging() && told_ != checkWindow_) tell(c, atoms);
+    // A program debugged tells the manager as it connects: the name costs a round trip anyway.
+    if (debugging()) confirmHeld();
+    if (debugging() && told_ != checkWindow_) tell(c, atoms);
     return named;
 }
 

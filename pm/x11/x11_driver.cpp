@@ -205,7 +205,10 @@ bool X11Driver::createNative(HWND hwnd, NativeWindow& native) {
         mask |= XCB_CW_BORDER_PIXEL;
         values.push_back(0);
     }
-    values.push_back(eventMaskFor(native.kind));
+    // A frame's own properties, set below, would each come back as an event, for nothing:
+    // their changes are watched from once they are set.
+    const uint32_t events = eventMaskFor(native.kind);
+    values.push_back(isFrame ? events & ~uint32_t{XCB_EVENT_MASK_PROPERTY_CHANGE} : events);
     if (ownVisual) {
         mask |= XCB_CW_COLORMAP;
         values.push_back(colormap_);
@@ -229,6 +232,7 @@ bool X11Driver::createNative(HWND hwnd, NativeWindow& native) {
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, hwnd, atoms_._NET_WM_ICON, XCB_ATOM_CARDINAL, 32,
                                 static_cast<uint32_t>(icon.size()), icon.data());
         icon.clear();
+        xcb_change_window_attributes(c, hwnd, XCB_CW_EVENT_MASK, &events);
     }
     // A frame is mapped by show(), once the manager had a chance to tell its decorations.
     if (native.spec.visible && !isFrame) xcb_map_window(c, hwnd);

@@ -47,6 +47,7 @@ bool X11Driver::realise(HWND frame) {
     NativeWindow* f = findFrame(frame);
     if (!f) return false;
     if (f->created) return true;
+    oneCopy_.askCheck(connection_.get());  // with the frame's requests
     if (!createNative(frame, *f)) return false;
     xcb_connection_t* c = connection_.get();
 

@@ -50,9 +50,9 @@ void X11Driver::mapFrame(HWND frame) {
     // Its first map follows its making, where the manager was confirmed.
     const bool firstMap = !std::exchange(f->record->mappedOnce, true);
     xcb_connection_t* c = connection_.get();
-    oneCopy_.publish(c, frame);
     xcb_map_window(c, frame);
     xcb_flush(c);
+    oneCopy_.publish(c, frame);  // named at once, after the map: what it reads is no longer waited on before it
     awaitDecorations(frame);
     if (activate && findFrame(frame)) activateNow(frame, firstMap);
 }
