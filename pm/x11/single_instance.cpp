@@ -132,9 +132,9 @@ bool SingleInstance::takeOrLearn(xcb_connection_t* c, xcb_get_selection_owner_co
     }
     if (before->owner == XCB_WINDOW_NONE) {
         xcb_set_selection_owner(c, owner_, selection_, time_);
-        // Either way this copy runs: whether it owns the name is asked later, with the frame's
-        // requests (askCheck()), and read once the frame is shown (publish()). Nothing here
-        // has an answer: the grab ends without a round trip of its own.
+        // Either way this copy runs: whether it owns the name is asked later, as the frame is
+        // mapped (askCheck()), and read once the map is sent (publish()). Nothing here has an
+        // answer: the grab ends without a round trip of its own.
         checkToAsk_ = true;
         xcb_ungrab_server(c);
         xcb_flush(c);

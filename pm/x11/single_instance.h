@@ -43,7 +43,7 @@ public:
 
     // Whether another copy of the program runs: this one must end.
     bool anotherCopyRuns() const { return runningCopy_ != XCB_WINDOW_NONE; }
-    // Asks whether this copy's claim held, to travel with other requests (the first frame's).
+    // Asks whether this copy's claim held, to travel with other requests (the first frame's map).
     void askCheck(xcb_connection_t* c);
     // Names `frame`, once it is shown, as the window a later copy brings forward (the first
     // frame only). Reads first whether this copy's claim held (its answer come by then).

@@ -123,6 +123,10 @@ X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string
 
 X11Driver::~X11Driver() { release(); }
 
+void X11Driver::flush() {
+    if (!quiet_) xcb_flush(connection_.get());
+}
+
 X11Driver::NativeWindow* X11Driver::find(HWND hwnd) {
     auto it = windows_.find(hwnd);
     return it == windows_.end() ? nullptr : &it->second;
@@ -236,7 +240,7 @@ bool X11Driver::createNative(HWND hwnd, NativeWindow& native) {
     }
     // A frame is mapped by show(), once the manager had a chance to tell its decorations.
     if (native.spec.visible && !isFrame) xcb_map_window(c, hwnd);
-    xcb_flush(c);
+    flush();
     return true;
 }
 
@@ -292,7 +296,7 @@ void X11Driver::setGeometry(HWND hwnd, const Rect& rect) {
     xcb_configure_window(connection_.get(), hwnd,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          values);
-    xcb_flush(connection_.get());
+    flush();
 }
 
 void X11Driver::show(HWND hwnd, bool visible) {
@@ -310,7 +314,7 @@ void X11Driver::show(HWND hwnd, bool visible) {
     if (visible) {
         if (!isFrame) {
             xcb_map_window(c, hwnd);
-            xcb_flush(c);
+            flush();
         } else if (canHoldMap(*w)) {
             w->record->mapPending = true;  // mapped once the program waits (x11_map.cpp)
         } else {
@@ -384,7 +388,7 @@ void X11Driver::setText(HWND hwnd, std::string_view text) {
         setTitle(connection_.get(), atoms_, hwnd, text);
     else
         xcb_clear_area(connection_.get(), 1, hwnd, 0, 0, 0, 0);  // an Expose: the core paints the new label
-    xcb_flush(connection_.get());
+    flush();
 }
 
 void X11Driver::setEnabled(HWND hwnd, bool enabled) {
@@ -396,7 +400,7 @@ void X11Driver::setEnabled(HWND hwnd, bool enabled) {
     }
     if (!w->created || w->kind == WidgetKind::Frame || !usable()) return;
     xcb_clear_area(connection_.get(), 1, hwnd, 0, 0, 0, 0);
-    xcb_flush(connection_.get());
+    flush();
 }
 
 void X11Driver::setIcon(HWND frame, std::span<const IconImage> images) {
@@ -422,7 +426,7 @@ void X11Driver::setIcon(HWND frame, std::span<const IconImage> images) {
     else
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, frame, atoms_._NET_WM_ICON, XCB_ATOM_CARDINAL, 32,
                             static_cast<uint32_t>(data.size()), data.data());
-    xcb_flush(c);
+    flush();
 }
 
 void X11Driver::paint(HWND hwnd, const Look& look) {
@@ -438,8 +442,13 @@ void X11Driver::paint(HWND hwnd, const Look& look) {
         if (!look.text.empty() && look.kind != WidgetKind::Frame)
             debugLine("label \"%s\" of window 0x%08x drawn, %d characters without a glyph", look.text.c_str(), hwnd,
                       missing);
+        const NativeWindow* frame = find(w->frame);
+        if (frame && frame->record && frame->record->mapPending) {
+            w->heldImage.reset(cairo_surface_reference(image.get()));  // sent with the frame's map
+            return;
+        }
         setBackgroundImage(connection_.get(), hwnd, *imageDepth_, image.get());
-        xcb_flush(connection_.get());
+        flush();
         return;
     }
     if (!w->surface) {

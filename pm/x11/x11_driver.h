@@ -79,7 +79,8 @@ private:
         WindowSpec spec;           // what it is created with; its rect kept current until then
         int width = 1;             // size of the X window
         int height = 1;
-        SurfacePtr surface;        // created on first paint
+        SurfacePtr surface;        // created on first paint (where windows are not drawn as images)
+        SurfacePtr heldImage;      // its look, drawn while its frame's map is held: sent with the map
         std::optional<FrameRecord> record;  // a frame's, made with it; none for the windows inside
     };
 
@@ -87,6 +88,9 @@ private:
               uint8_t depth);
 
     bool usable();  // false once the connection is gone, after saying so once on stderr
+    // Sends what was asked, unless a frame is being made whose map may be held: then it all
+    // goes with the map, in one burst, so that no answer to a part of it comes back first.
+    void flush();
     bool managerRunning();  // an EWMH manager
     bool anyManagerRunning();  // any window manager, EWMH or not
     void deliver(const xcb_generic_event_t& event, EventSink& sink);
@@ -187,6 +191,7 @@ private:
     bool keyboardTried_ = false;
     DevicePtr cairoDevice_;  // finished after the surfaces below, before the connection
     std::optional<uint8_t> imageDepth_;  // windows drawn as images set as their background (window_image.h)
+    bool quiet_ = false;  // flush() holds the requests: a frame is being made and its map may be held
     std::unique_ptr<MessageCatalog> catalog_;  // opened on the first label
     DesktopText desktopText_;    // the desktop's font and text rendering, read with the scale while connecting
     PangoContextPtr labelText_;  // the labels' font and rendering options, made on the first paint

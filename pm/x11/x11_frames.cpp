@@ -47,7 +47,9 @@ bool X11Driver::realise(HWND frame) {
     NativeWindow* f = findFrame(frame);
     if (!f) return false;
     if (f->created) return true;
-    oneCopy_.askCheck(connection_.get());  // with the frame's requests
+    // Where its decorations are known before mapping, its map may wait for the program's
+    // first wait: until then what is asked goes out only where an answer is waited for.
+    quiet_ = !desktop_.anyManager || desktop_.asksFrameExtents;
     if (!createNative(frame, *f)) return false;
     xcb_connection_t* c = connection_.get();
 
@@ -314,7 +316,7 @@ void X11Driver::placeFrame(HWND frame, NativeWindow& window) {
         xcb_configure_window(c, frame, mask | XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
     else
         xcb_configure_window(c, frame, mask, values + 2);
-    xcb_flush(c);
+    flush();
 }
 
 void X11Driver::onPropertyChanged(const xcb_property_notify_event_t& event, EventSink& sink) {

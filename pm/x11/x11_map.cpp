@@ -10,6 +10,7 @@
 // user sees.
 #include "pm/x11/x11_driver.h"
 
+#include "pm/x11/window_image.h"
 #include "pm/x11/window_manager.h"
 
 #include <algorithm>
@@ -50,9 +51,25 @@ void X11Driver::mapFrame(HWND frame) {
     // Its first map follows its making, where the manager was confirmed.
     const bool firstMap = !std::exchange(f->record->mappedOnce, true);
     xcb_connection_t* c = connection_.get();
+    // What was drawn inside it while its map was held, parents first, then the map, in one burst.
+    std::vector<std::pair<uint64_t, HWND>> drawn;
+    for (const auto& [id, w] : windows_)
+        if (w.frame == frame && w.heldImage) drawn.emplace_back(w.order, id);
+    std::ranges::sort(drawn);
+    for (const auto& [order, id] : drawn) {
+        NativeWindow& w = windows_.at(id);
+        const SurfacePtr image = std::move(w.heldImage);
+        // Drawn at the size it had then; a window resized since is drawn again on its Expose.
+        if (imageDepth_) setBackgroundImage(c, id, *imageDepth_, image.get());
+    }
+    // Whether the one-copy claim held is asked with the map, and read once it is sent: an
+    // answer that came sooner, while the program made and painted its controls, would be a
+    // wait of its own before the map.
+    oneCopy_.askCheck(c);
     xcb_map_window(c, frame);
+    quiet_ = false;
     xcb_flush(c);
-    oneCopy_.publish(c, frame);  // named at once, after the map: what it reads is no longer waited on before it
+    oneCopy_.publish(c, frame);
     awaitDecorations(frame);
     if (activate && findFrame(frame)) activateNow(frame, firstMap);
 }
