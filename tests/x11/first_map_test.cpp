@@ -1,8 +1,9 @@
 // first_map_test.cpp - the utility's window appears whole: where the manager tells the frame's
 // decorations before it is mapped, the frame's map is asked for only once Cancel is made inside
-// it and mapped, so that the frame and its controls show in one step. The test's connection
-// plays the manager, and looks inside the frame as the map request arrives: by then the server
-// has carried out every request the utility sent before it.
+// it, mapped and drawn, so that the frame and its controls show in one step. The test's
+// connection plays the manager, and looks inside the frame as the map request arrives: by then
+// the server has carried out every request the utility sent before it; it maps the frame under
+// a grab, so that what shows is what the utility sent before it asked.
 #include "tests/support/utility_run.h"
 #include "tests/x11/scripted_manager.h"
 
@@ -37,9 +38,11 @@ TEST_P(FirstMapTest, TheFrameIsAskedToBeMappedWithCancelInside) {
     const auto frame = std::ranges::find(asked, utility.frame(), &HeldAtMapRequest::window);
     ASSERT_NE(frame, asked.end()) << "the frame's map never reached the manager";
     EXPECT_EQ(std::ranges::count(asked, utility.frame(), &HeldAtMapRequest::window), 1);
-    // The client window and Cancel inside it, both mapped: they show with the frame.
+    // The client window and Cancel inside it, both mapped: they show with the frame, Cancel
+    // drawn (its bevel and label) before the utility could have seen the frame mapped.
     EXPECT_EQ(frame->inside, 2);
     EXPECT_EQ(frame->mappedInside, 2);
+    EXPECT_EQ(frame->drawnInside, 1);
 }
 
 const FirstMapCase kCases[] = {

@@ -41,12 +41,14 @@ struct ManagerScript {
     bool dropFirstConfigureRequest = false;
 };
 
-// What a window held as its map was asked for: the windows inside it, at any depth, and how
-// many of them were mapped (they show as soon as it does).
+// What a window held as its map was asked for: the windows inside it, at any depth, how many
+// of them were mapped (they show as soon as it does), and how many showed a drawing (more than
+// one colour) the moment it was mapped, before its program could draw anything more.
 struct HeldAtMapRequest {
     xcb_window_t window = XCB_WINDOW_NONE;
     int inside = 0;
     int mappedInside = 0;
+    int drawnInside = 0;
 };
 
 class ScriptedManager {
@@ -63,6 +65,7 @@ public:
 private:
     void run();
     HeldAtMapRequest lookInside(xcb_window_t window);
+    bool drawn(xcb_window_t window);  // shows more than one colour
 
     mutable std::mutex mapRequestsLock_;
     std::vector<HeldAtMapRequest> mapRequests_;
