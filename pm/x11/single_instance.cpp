@@ -64,7 +64,6 @@ SingleInstance SingleInstance::ask(xcb_connection_t* c, const xcb_screen_t& scre
                                    const std::string& displayName) {
     SingleInstance self;
     self.displayName_ = displayName;
-    self.root_ = screen.root;
     self.selectionName_ = "_PM_ONE_COPY_" + module + "_S" + std::to_string(screenNumber(c, screen));
     // The owner first: a window never shown, that tells what it is and whose process it is. The
     // server's time, the ICCCM way: a change to a property of our own window tells it. Named by

@@ -65,7 +65,6 @@ private:
     std::optional<xcb_get_selection_owner_cookie_t> looked_;  // between look() and settle()
     xcb_atom_t selection_ = XCB_ATOM_NONE;
     xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
-    xcb_window_t root_ = XCB_WINDOW_NONE;
     xcb_window_t owner_ = XCB_WINDOW_NONE;        // ours, while this copy owns the selection
     xcb_atom_t marker_ = XCB_ATOM_NONE;           // _PM_ONE_COPY
     bool published_ = false;

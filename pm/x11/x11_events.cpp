@@ -36,7 +36,8 @@ bool X11Driver::deliverAll(EventSink& sink) {
 bool X11Driver::poll(EventSink& sink) {
     if (!usable()) return false;
     // A frame made but not shown holds nothing back; one shown holds its map until the wait.
-    if (quiet_ && std::ranges::none_of(windows_, [](const auto& w) { return w.second.record && w.second.record->mapPending; })) {
+    const auto held = [](const auto& w) { return w.second.record && w.second.record->mapPending; };
+    if (quiet_ && std::ranges::none_of(windows_, held)) {
         quiet_ = false;
         xcb_flush(connection_.get());
     }

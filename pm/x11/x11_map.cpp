@@ -51,7 +51,7 @@ void X11Driver::mapFrame(HWND frame) {
     // Its first map follows its making, where the manager was confirmed.
     const bool firstMap = !std::exchange(f->record->mappedOnce, true);
     xcb_connection_t* c = connection_.get();
-    // What was drawn inside it while its map was held, parents first, then the map, in one burst.
+    // What was drawn inside it while its map was held, in the order made, then the map, in one burst.
     std::vector<std::pair<uint64_t, HWND>> drawn;
     for (const auto& [id, w] : windows_)
         if (w.frame == frame && w.heldImage) drawn.emplace_back(w.order, id);

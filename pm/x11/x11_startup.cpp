@@ -1,7 +1,7 @@
 // x11_startup.cpp - what the driver reads of the display once, as it connects: the layer's
 // atoms, the one-copy claim, the window manager, the desktop's scale as toolkits read it from the
 // settings, and the monitors, in two round trips (three where a settings manager runs), with the
-// extensions cairo asks for at its first paint.
+// extensions cairo asks for where it draws through the connection.
 #include "pm/x11/x11_driver.h"
 
 #include "pm/x11/desktop_scale.h"
@@ -63,7 +63,7 @@ void X11Driver::readAtStartUp(const StartUpRequests& asked) {
     // Second batch: the one-copy claim's look at its name under a grab, the scale's sources, the
     // monitors, the manager's check window and what it supports, in one round trip. The check
     // window the root names is confirmed with the next batch, the frame's making. BIG-REQUESTS
-    // is switched on here too, as cairo will ask (its presence is known by now).
+    // is switched on here too, for the windows' images (its presence is known by now).
     oneCopy_.look(c);
     xcb_prefetch_maximum_request_length(c);
     const auto supportedCookie = xcb_get_property(c, 0, screen_->root, atoms_._NET_SUPPORTED, XCB_ATOM_ATOM, 0, 4096);
