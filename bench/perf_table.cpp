@@ -129,6 +129,17 @@ int main(int argc, char** argv) try {
         report.oursWaits = bench::measureStartupWaits(desktop, proxy, watch, utility, delays, options.startupRuns);
         const bench::Subject xmessage{report.xmessage, "xmessage"};
         report.xmessageWaits = bench::measureStartupWaits(desktop, proxy, watch, xmessage, delays, options.startupRuns);
+        // The same on a server with no window manager.
+        progress("the same on a server with no window manager");
+        xtest::XServer bare;
+        bench::XProxy bareProxy(bare.display());
+        bench::MapWatch bareWatch(bare.display());
+        for (const bench::Subject* subject : {&utility, &xmessage}) {
+            auto waits = bench::measureStartupWaitsBare(bare.display(), bareProxy, bareWatch, *subject, delays,
+                                                        options.startupRuns);
+            auto& into = subject == &utility ? report.oursWaits : report.xmessageWaits;
+            into.insert(into.end(), waits.begin(), waits.end());
+        }
     };
     if (options.onlyRow7) {
         measureRow7();

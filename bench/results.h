@@ -77,6 +77,7 @@ struct StartupResult {
 
 // Row 7: start-up through a link slowed by `delayMs` each way.
 struct StartupWaits {
+    std::string manager;  // the desktop's window manager, or "no manager"
     int delayMs = 0;
     int runs = 0;
     double mappedWaits = 0;  // medians; waits on the server counted after the connection set-up
@@ -115,7 +116,7 @@ struct Report {
     std::optional<StartupResult> silentBusStartup;
     std::vector<CopiesResult> copies;
     // Row 7: ours and xmessage over a slow link.
-    std::vector<StartupWaits> oursWaits, xmessageWaits;
+    std::vector<StartupWaits> oursWaits, xmessageWaits;  // openbox's desktop, then a bare server
     bool onlyRow6 = false;  // perf_table --rows 6: the other rows were not measured
     std::optional<BusyResult> busy;  // row 8
     bool onlyRow8 = false;           // perf_table --rows 8: the other rows were not measured

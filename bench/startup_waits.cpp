@@ -45,10 +45,11 @@ struct Run {
 };
 
 // One start through the proxy; with no `settled` look given, the look it settles at is kept there.
-Run runOnce(Desktop& desktop, XProxy& proxy, MapWatch& watch, const Subject& subject, std::optional<size_t>& settled) {
-    xcb_connection_t* c = xcb_connect(desktop.display().c_str(), nullptr);
+Run runOnce(const std::string& display, XProxy& proxy, MapWatch& watch, const Subject& subject,
+            std::optional<size_t>& settled) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
     const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> looking(c, xcb_disconnect);
-    if (xcb_connection_has_error(c)) throw std::runtime_error("cannot connect to " + desktop.display());
+    if (xcb_connection_has_error(c)) throw std::runtime_error("cannot connect to " + display);
     watch.reset();
     const uint64_t before = proxy.roundTrips();
     // The connection's set-up is one turn of the conversation before any request.
@@ -80,34 +81,49 @@ Run runOnce(Desktop& desktop, XProxy& proxy, MapWatch& watch, const Subject& sub
     return run;
 }
 
-}  // namespace
-
-std::vector<StartupWaits> measureStartupWaits(Desktop& desktop, XProxy& proxy, MapWatch& watch,
-                                              const Subject& subject, const std::vector<int>& delaysMs, int runs) {
+// Each run on `display`, then `settle()` until the desktop is as before it.
+std::vector<StartupWaits> measure(const std::string& manager, const std::string& display,
+                                  const std::function<void()>& settle, XProxy& proxy, MapWatch& watch,
+                                  const Subject& subject, const std::vector<int>& delaysMs, int runs) {
     if (!subject.windowTitle) throw std::runtime_error(subject.argv[0] + " has no window to watch");
     std::optional<size_t> settled;
     proxy.setLatency(0ms);
     proxy.setRequestLatency(0ms);
-    runOnce(desktop, proxy, watch, subject, settled);
-    desktop.waitSettled();
+    runOnce(display, proxy, watch, subject, settled);
+    settle();
     std::vector<StartupWaits> results;
     for (const int delay : delaysMs) {
         proxy.setLatency(std::chrono::milliseconds(delay));
         proxy.setRequestLatency(std::chrono::milliseconds(delay));
         std::vector<double> mappedWaits, drawnWaits, mappedMs, drawnMs;
         for (int i = 0; i < runs; ++i) {
-            const Run run = runOnce(desktop, proxy, watch, subject, settled);
-            desktop.waitSettled();
+            const Run run = runOnce(display, proxy, watch, subject, settled);
+            settle();
             mappedWaits.push_back(run.mappedWaits);
             drawnWaits.push_back(run.drawnWaits);
             mappedMs.push_back(run.mappedMs);
             drawnMs.push_back(run.drawnMs);
         }
-        results.push_back({delay, runs, median(mappedWaits), median(drawnWaits), median(mappedMs), median(drawnMs)});
+        results.push_back(
+            {manager, delay, runs, median(mappedWaits), median(drawnWaits), median(mappedMs), median(drawnMs)});
     }
     proxy.setLatency(0ms);
     proxy.setRequestLatency(0ms);
     return results;
+}
+
+}  // namespace
+
+std::vector<StartupWaits> measureStartupWaits(Desktop& desktop, XProxy& proxy, MapWatch& watch,
+                                              const Subject& subject, const std::vector<int>& delaysMs, int runs) {
+    return measure(desktop.managerName(), desktop.display(), [&] { desktop.waitSettled(); }, proxy, watch, subject,
+                   delaysMs, runs);
+}
+
+std::vector<StartupWaits> measureStartupWaitsBare(const std::string& display, XProxy& proxy, MapWatch& watch,
+                                                  const Subject& subject, const std::vector<int>& delaysMs, int runs) {
+    // A program's windows go with it: nothing to wait for.
+    return measure("no manager", display, [] {}, proxy, watch, subject, delaysMs, runs);
 }
 
 void printStartupWaits(std::ostream& out, const std::vector<StartupWaits>& ours,
@@ -117,9 +133,9 @@ void printStartupWaits(std::ostream& out, const std::vector<StartupWaits>& ours,
         const StartupWaits& o = ours[i];
         const StartupWaits* x = i < xmessage.size() ? &xmessage[i] : nullptr;
         std::snprintf(line, sizeof line,
-                      "| 7. start-up through a link %d ms slow each way: waits until mapped, drawn (median of %d) "
-                      "| %.0f, %.0f |  |  |  |  | %s | mapped ≤ %d, drawn ≤ %d | %s |\n",
-                      o.delayMs, o.runs, o.mappedWaits, o.drawnWaits,
+                      "| 7. start-up, %s, through a link %d ms slow each way: waits until mapped, drawn (median of "
+                      "%d) | %.0f, %.0f |  |  |  |  | %s | mapped ≤ %d, drawn ≤ %d | %s |\n",
+                      o.manager.c_str(), o.delayMs, o.runs, o.mappedWaits, o.drawnWaits,
                       x ? (std::to_string(static_cast<int>(x->mappedWaits)) + ", " +
                            std::to_string(static_cast<int>(x->drawnWaits)))
                               .c_str()

@@ -9,7 +9,9 @@
 #include "bench/x_proxy.h"
 
 #include <chrono>
+#include <functional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -21,6 +23,9 @@ namespace bench {
 // with no delay).
 std::vector<StartupWaits> measureStartupWaits(Desktop& desktop, XProxy& proxy, MapWatch& watch,
                                               const Subject& subject, const std::vector<int>& delaysMs, int runs);
+// The same on a server with no window manager, `display` (the proxy and the watch on it).
+std::vector<StartupWaits> measureStartupWaitsBare(const std::string& display, XProxy& proxy, MapWatch& watch,
+                                                  const Subject& subject, const std::vector<int>& delaysMs, int runs);
 
 // The rows: ours against xmessage at each delay, the targets (mapped after ≤ 3 waits, drawn
 // after ≤ 4) judged on ours.

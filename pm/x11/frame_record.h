@@ -39,6 +39,9 @@ struct FrameRecord {
     bool active = false;               // the frame holds the desktop's keyboard focus (FocusIn/FocusOut)
     uint32_t extentsReadAt = 0;        // the request that last read _NET_FRAME_EXTENTS: a change told
                                        // before it was read is known already
+    bool mapPending = false;           // shown, its X map held until the program first waits
+    bool activatePending = false;      // asked to become active while its map was held
+    bool mappedOnce = false;           // mapped by mapFrame() at least once
 
     // The decorations, for the steps that learn them. Until one of them has looked, the first
     // decorations set count as a change whatever they are.

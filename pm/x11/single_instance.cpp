@@ -60,11 +60,11 @@ std::optional<uint32_t> single(xcb_connection_t* c, xcb_get_property_cookie_t co
 
 }  // namespace
 
-SingleInstance SingleInstance::claim(xcb_connection_t* c, const xcb_screen_t& screen, const std::string& module,
-                                     const std::string& displayName) {
+SingleInstance SingleInstance::ask(xcb_connection_t* c, const xcb_screen_t& screen, const std::string& module,
+                                   const std::string& displayName) {
     SingleInstance self;
     self.displayName_ = displayName;
-    const std::string selectionName = "_PM_ONE_COPY_" + module + "_S" + std::to_string(screenNumber(c, screen));
+    self.selectionName_ = "_PM_ONE_COPY_" + module + "_S" + std::to_string(screenNumber(c, screen));
     // The owner first: a window never shown, that tells what it is and whose process it is. The
     // server's time, the ICCCM way: a change to a property of our own window tells it. Named by
     // the selection in WM_NAME, an atom every server has, so that the change travels with the
@@ -75,90 +75,118 @@ SingleInstance SingleInstance::claim(xcb_connection_t* c, const xcb_screen_t& sc
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
                       XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, self.owner_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        static_cast<uint32_t>(selectionName.size()), selectionName.data());
-    const auto selectionCookie = intern(c, selectionName);
-    const auto markerCookie = intern(c, "_PM_ONE_COPY");
-    const auto pidCookie = intern(c, "_NET_WM_PID");
-    const xcb_atom_t selection = atomOf(c, selectionCookie);
-    self.marker_ = atomOf(c, markerCookie);
-    const xcb_atom_t pidAtom = atomOf(c, pidCookie);
-    if (!selection || !self.marker_ || !pidAtom) return {};  // the connection failed: told when it is used
-    const EventPtr told = awaitEvent(c, [&self](const xcb_generic_event_t& e) {
+                        static_cast<uint32_t>(self.selectionName_.size()), self.selectionName_.data());
+    self.asked_ = Asked{intern(c, self.selectionName_), intern(c, "_PM_ONE_COPY"), intern(c, "_NET_WM_PID")};
+    return self;
+}
+
+void SingleInstance::giveUp(xcb_connection_t* c) {
+    if (owner_ && !xcb_connection_has_error(c)) xcb_destroy_window(c, owner_);
+    owner_ = XCB_WINDOW_NONE;
+    runningCopy_ = XCB_WINDOW_NONE;
+    looked_.reset();
+}
+
+void SingleInstance::look(xcb_connection_t* c) {
+    if (!asked_) return;
+    const Asked asked = *asked_;
+    asked_.reset();
+    selection_ = atomOf(c, asked.selection);
+    marker_ = atomOf(c, asked.marker);
+    pidAtom_ = atomOf(c, asked.pid);
+    if (!selection_ || !marker_ || !pidAtom_) return giveUp(c);  // the connection failed: told when it is used
+    const EventPtr told = awaitEvent(c, [this](const xcb_generic_event_t& e) {
         const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
-        return (e.response_type & 0x7F) == XCB_PROPERTY_NOTIFY && p.window == self.owner_ &&
-               p.atom == XCB_ATOM_WM_NAME;
+        return (e.response_type & 0x7F) == XCB_PROPERTY_NOTIFY && p.window == owner_ && p.atom == XCB_ATOM_WM_NAME;
     }, kServerTimeMs);
-    if (!told) return {};
-    self.time_ = reinterpret_cast<const xcb_property_notify_event_t&>(*told).time;
+    if (!told) return giveUp(c);
+    time_ = reinterpret_cast<const xcb_property_notify_event_t&>(*told).time;
     const uint32_t pid = static_cast<uint32_t>(getpid());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, self.owner_, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, owner_, pidAtom_, XCB_ATOM_CARDINAL, 32, 1, &pid);
     // The marker says "a copy, no window shown yet"; set before the selection is owned, so that
     // a copy that finds it owned finds the marker too.
     const xcb_window_t noFrame = XCB_WINDOW_NONE;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, self.owner_, self.marker_, XCB_ATOM_WINDOW, 32, 1, &noFrame);
-
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, owner_, marker_, XCB_ATOM_WINDOW, 32, 1, &noFrame);
     // Looked at and set under one grab: of two copies starting together, one sees the other.
-    // A second try is for an owner that ended between the look and the read of its window.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        xcb_grab_server(c);
-        const auto before = reply<xcb_get_selection_owner_reply_t>(c, xcb_get_selection_owner(c, selection),
-                                                                   xcb_get_selection_owner_reply);
-        if (!before) return {};
-        if (before->owner == XCB_WINDOW_NONE) {
-            xcb_set_selection_owner(c, self.owner_, selection, self.time_);
-            // Either way this copy runs: whether it owns the name is read later, with the
-            // answers start-up waits for anyway (publish()).
-            self.ownerCheck_ = xcb_get_selection_owner(c, selection);
-            self.checkPending_ = true;
-            self.selectionName_ = selectionName;
-            xcb_ungrab_server(c);
-            xcb_flush(c);
-            return self;
-        }
-        xcb_ungrab_server(c);
-        const xcb_window_t holder = before->owner;
-        // Watched before it is read, so that the frame it names later is not missed.
-        const uint32_t watch = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(c, holder, XCB_CW_EVENT_MASK, &watch);
-        const auto markerRead = xcb_get_property(c, 0, holder, self.marker_, XCB_ATOM_WINDOW, 0, 1);
-        const auto pidRead = xcb_get_property(c, 0, holder, pidAtom, XCB_ATOM_CARDINAL, 0, 1);
-        const auto frame = single(c, markerRead, XCB_ATOM_WINDOW);
-        self.runningPid_ = single(c, pidRead, XCB_ATOM_CARDINAL).value_or(0);
-        if (!frame) {
-            const auto stillThere = reply<xcb_get_window_attributes_reply_t>(
-                c, xcb_get_window_attributes(c, holder), xcb_get_window_attributes_reply);
-            if (!stillThere) continue;  // it ended between: the name is free now
-            std::fprintf(stderr,
-                         "%s: the name %s on display \"%s\" is held by window 0x%x, which is not a copy of this "
-                         "program; running anyway\n",
-                         program_invocation_short_name, selectionName.c_str(), displayName.c_str(), holder);
-            xcb_destroy_window(c, self.owner_);
-            self.owner_ = XCB_WINDOW_NONE;
-            return self;
-        }
-        self.runningCopy_ = holder;
-        self.runningFrame_ = *frame;
-        if (!self.runningFrame_) {  // a copy starting too: its window is named once shown
-            const EventPtr named = awaitEvent(c, [&self](const xcb_generic_event_t& e) {
-                const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
-                return (e.response_type & 0x7F) == XCB_PROPERTY_NOTIFY && p.window == self.runningCopy_ &&
-                       p.atom == self.marker_;
-            }, kFrameWaitMs);
-            if (named)
-                self.runningFrame_ =
-                    single(c, xcb_get_property(c, 0, holder, self.marker_, XCB_ATOM_WINDOW, 0, 1), XCB_ATOM_WINDOW)
-                        .value_or(XCB_WINDOW_NONE);
-        }
-        xcb_destroy_window(c, self.owner_);
-        self.owner_ = XCB_WINDOW_NONE;
-        debugLine("one copy per display: %s held by window 0x%x of process %u, whose window is 0x%x",
-                  selectionName.c_str(), holder, self.runningPid_, self.runningFrame_);
-        return self;
+    // The grab lasts until settle(), the one round trip the caller's second batch shares.
+    xcb_grab_server(c);
+    looked_ = xcb_get_selection_owner(c, selection_);
+}
+
+void SingleInstance::settle(xcb_connection_t* c) {
+    if (!looked_) return;
+    const xcb_get_selection_owner_cookie_t first = *looked_;
+    looked_.reset();
+    if (takeOrLearn(c, first)) return;
+    // The holder ended between the look and the read of its window: the name is free now.
+    xcb_grab_server(c);
+    if (!takeOrLearn(c, xcb_get_selection_owner(c, selection_))) giveUp(c);
+}
+
+bool SingleInstance::takeOrLearn(xcb_connection_t* c, xcb_get_selection_owner_cookie_t lookedAt) {
+    const auto before = reply<xcb_get_selection_owner_reply_t>(c, lookedAt, xcb_get_selection_owner_reply);
+    if (!before) {
+        giveUp(c);
+        return true;
     }
-    return {};
+    if (before->owner == XCB_WINDOW_NONE) {
+        xcb_set_selection_owner(c, owner_, selection_, time_);
+        // Either way this copy runs: whether it owns the name is asked later, as the frame is
+        // mapped (askCheck()), and read once the map is sent (publish()). Nothing here has an
+        // answer: the grab ends without a round trip of its own.
+        checkToAsk_ = true;
+        xcb_ungrab_server(c);
+        xcb_flush(c);
+        return true;
+    }
+    xcb_ungrab_server(c);
+    const xcb_window_t holder = before->owner;
+    // Watched before it is read, so that the frame it names later is not missed.
+    const uint32_t watch = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, holder, XCB_CW_EVENT_MASK, &watch);
+    const auto markerRead = xcb_get_property(c, 0, holder, marker_, XCB_ATOM_WINDOW, 0, 1);
+    const auto pidRead = xcb_get_property(c, 0, holder, pidAtom_, XCB_ATOM_CARDINAL, 0, 1);
+    const auto frame = single(c, markerRead, XCB_ATOM_WINDOW);
+    runningPid_ = single(c, pidRead, XCB_ATOM_CARDINAL).value_or(0);
+    if (!frame) {
+        const auto stillThere = reply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes(c, holder),
+                                                                         xcb_get_window_attributes_reply);
+        if (!stillThere) return false;
+        std::fprintf(stderr,
+                     "%s: the name %s on display \"%s\" is held by window 0x%x, which is not a copy of this "
+                     "program; running anyway\n",
+                     program_invocation_short_name, selectionName_.c_str(), displayName_.c_str(), holder);
+        runningPid_ = 0;
+        giveUp(c);
+        return true;
+    }
+    runningCopy_ = holder;
+    runningFrame_ = *frame;
+    if (!runningFrame_) {  // a copy starting too: its window is named once shown
+        const EventPtr named = awaitEvent(c, [this](const xcb_generic_event_t& e) {
+            const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+            return (e.response_type & 0x7F) == XCB_PROPERTY_NOTIFY && p.window == runningCopy_ && p.atom == marker_;
+        }, kFrameWaitMs);
+        if (named)
+            runningFrame_ = single(c, xcb_get_property(c, 0, holder, marker_, XCB_ATOM_WINDOW, 0, 1), XCB_ATOM_WINDOW)
+                                .value_or(XCB_WINDOW_NONE);
+    }
+    xcb_destroy_window(c, owner_);
+    owner_ = XCB_WINDOW_NONE;
+    debugLine("one copy per display: %s held by window 0x%x of process %u, whose window is 0x%x",
+              selectionName_.c_str(), holder, runningPid_, runningFrame_);
+    return true;
+}
+
+void SingleInstance::askCheck(xcb_connection_t* c) {
+    if (!checkToAsk_) return;
+    checkToAsk_ = false;
+    ownerCheck_ = xcb_get_selection_owner(c, selection_);
+    checkPending_ = true;
 }
 
 void SingleInstance::publish(xcb_connection_t* c, xcb_window_t frame) {
+    askCheck(c);
     if (checkPending_) {
         checkPending_ = false;
         const auto after = reply<xcb_get_selection_owner_reply_t>(c, ownerCheck_, xcb_get_selection_owner_reply);

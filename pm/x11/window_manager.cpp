@@ -30,7 +30,8 @@ xcb_window_t windowFromProperty(const xcb_get_property_reply_t* reply) {
     return window;
 }
 
-ManagerWatch::Look ManagerWatch::request(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root) const {
+ManagerWatch::Look ManagerWatch::request(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root) {
+    confirmHeld();
     Look look{requestCheck(c, atoms, root), std::nullopt};
     if (checkWindow_ != XCB_WINDOW_NONE) look.known = requestCheck(c, atoms, checkWindow_);
     return look;
@@ -40,6 +41,27 @@ bool ManagerWatch::collect(xcb_connection_t* c, const Atoms& atoms, Look& look) 
     const bool running = confirm(c, atoms, look);
     if (debugging() && told_ != checkWindow_) tell(c, atoms);
     return running;
+}
+
+xcb_window_t ManagerWatch::lookAtRoot(xcb_connection_t* c, const Atoms& atoms, Look& look) {
+    confirmHeld();
+    const xcb_window_t named = collectCheck(c, look.root);
+    if (look.known) collectCheck(c, *look.known);  // the root's answer decides: confirmed again below
+    checkWindow_ = XCB_WINDOW_NONE;
+    if (named != XCB_WINDOW_NONE) held_ = HeldConfirmation{c, &atoms, named, requestCheck(c, atoms, named)};
+    // A program debugged tells the manager as it connects: the name costs a round trip anyway.
+    if (debugging()) confirmHeld();
+    if (debugging() && told_ != checkWindow_) tell(c, atoms);
+    return named;
+}
+
+void ManagerWatch::confirmHeld() {
+    if (!held_) return;
+    const HeldConfirmation h = *held_;
+    held_.reset();
+    // A manager that died leaves the root's property behind: the window it names must say the same.
+    checkWindow_ = collectCheck(h.c, h.cookie) == h.named ? h.named : xcb_window_t{XCB_WINDOW_NONE};
+    if (debugging() && told_ != checkWindow_) tell(h.c, *h.atoms);
 }
 
 bool ManagerWatch::confirm(xcb_connection_t* c, const Atoms& atoms, Look& look) {
@@ -55,6 +77,7 @@ bool ManagerWatch::confirm(xcb_connection_t* c, const Atoms& atoms, Look& look) 
 }
 
 void ManagerWatch::watch(xcb_connection_t* c, uint32_t mask, bool selectable) {
+    confirmHeld();
     // Unchecked, as the switch list's cache selects: a refusal comes among the events.
     if (checkWindow_ != watched_ && checkWindow_ != XCB_WINDOW_NONE && selectable)
         watchSequence_ = xcb_change_window_attributes(c, checkWindow_, XCB_CW_EVENT_MASK, &mask).sequence;

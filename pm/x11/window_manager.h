@@ -22,16 +22,25 @@ public:
         std::optional<xcb_get_property_cookie_t> known;  // the check window confirmed last time
     };
 
-    Look request(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root) const;
+    Look request(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root);
     // Whether a manager runs. When debugging, the manager seen is told in a line the first
     // time and whenever it changes (by name, one more round trip then, or none).
     bool collect(xcb_connection_t* c, const Atoms& atoms, Look& look);
     // The check window the last look confirmed, or none.
-    xcb_window_t checkWindow() const { return checkWindow_; }
+    xcb_window_t checkWindow() {
+        confirmHeld();
+        return checkWindow_;
+    }
     bool running(xcb_connection_t* c, const Atoms& atoms, xcb_window_t root) {
         Look look = request(c, atoms, root);
         return collect(c, atoms, look);
     }
+
+    // The first look split in two, so that neither part costs a round trip of its own: the
+    // check window the root names, read with start-up's second batch, and the request that
+    // confirms it, sent now to travel with the next batch (the frame's making) and read when
+    // anything asks about the manager. Returns the window the root names, or none.
+    xcb_window_t lookAtRoot(xcb_connection_t* c, const Atoms& atoms, Look& look);
 
     // The switch list's watch of the manager: whether the manager is the one the last full look
     // found, with a client list, so that a look need not ask who the manager is, only for its
@@ -41,7 +50,7 @@ public:
     // Selects `mask` on the check window confirmed last, unless it is the one watched already;
     // `selectable` is false for one of this connection's own windows, whose events are the
     // layer's. Sent before a look's requests.
-    void watch(xcb_connection_t* c, uint32_t mask, bool selectable);
+    void watch(xcb_connection_t* c, uint32_t mask, bool selectable);  // (reads a held confirmation first)
     // After a full look: the manager it confirmed is steady when it is the one watched and it
     // keeps a client list.
     void settle(bool clientList) {
@@ -59,6 +68,16 @@ public:
 private:
     bool confirm(xcb_connection_t* c, const Atoms& atoms, Look& look);
     void tell(xcb_connection_t* c, const Atoms& atoms);
+    // Reads the answer of the confirmation lookAtRoot() sent, if not read yet.
+    void confirmHeld();
+
+    struct HeldConfirmation {
+        xcb_connection_t* c;
+        const Atoms* atoms;
+        xcb_window_t named;
+        xcb_get_property_cookie_t cookie;
+    };
+    std::optional<HeldConfirmation> held_;
 
     xcb_window_t checkWindow_ = XCB_WINDOW_NONE;  // confirmed alive by the last look
     std::optional<xcb_window_t> told_;            // the check window last told of, once told

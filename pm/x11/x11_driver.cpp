@@ -10,6 +10,7 @@
 #include "pm/x11/posted_message.h"
 #include "pm/x11/process_teardown.h"
 #include "pm/x11/switch_list.h"
+#include "pm/x11/window_image.h"
 #include "pm/x11/x_geometry.h"
 
 #include <cairo-xcb.h>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
+#include <utility>
 
 namespace pm::x11 {
 namespace {
@@ -102,15 +104,16 @@ X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string
                      const xcb_visualtype_t* visual, uint8_t depth)
     : connection_(std::move(connection)), screen_(screen), displayName_(std::move(displayName)), visual_(visual),
       depth_(depth), switchList_(xcb_get_setup(connection_.get()), atoms_) {
+    imageDepth_ = directImageDepth(xcb_get_setup(connection_.get()), *visual_, depth_);
     if (visual_->visual_id != screen_->root_visual) {
         colormap_ = xcb_generate_id(connection_.get());
         xcb_create_colormap(connection_.get(), XCB_COLORMAP_ALLOC_NONE, colormap_, screen_->root, visual_->visual_id);
     }
     const StartUpRequests asked = askAtStartUp();  // answered with the claim's first requests
     if (moduleInfo().onePerDisplay && moduleInfo().name)  // before any event is selected: it reads them
-        oneCopy_ = SingleInstance::claim(connection_.get(), *screen_, moduleInfo().name, displayName_);
+        oneCopy_ = SingleInstance::ask(connection_.get(), *screen_, moduleInfo().name, displayName_);
     displayOpened();
-    readAtStartUp(asked);  // the atoms, the manager, the scale and the monitors
+    readAtStartUp(asked);  // the atoms, the claim, the manager, the scale and the monitors
     inbox_.open(connection_.get());
     if (oneCopy_.anotherCopyRuns())
         oneCopy_.bringForward(connection_.get(), *screen_, atoms_, managerRunning());
@@ -119,6 +122,10 @@ X11Driver::X11Driver(ConnectionPtr connection, xcb_screen_t* screen, std::string
 }
 
 X11Driver::~X11Driver() { release(); }
+
+void X11Driver::flush() {
+    if (!quiet_) xcb_flush(connection_.get());
+}
 
 X11Driver::NativeWindow* X11Driver::find(HWND hwnd) {
     auto it = windows_.find(hwnd);
@@ -205,7 +212,10 @@ bool X11Driver::createNative(HWND hwnd, NativeWindow& native) {
         mask |= XCB_CW_BORDER_PIXEL;
         values.push_back(0);
     }
-    values.push_back(eventMaskFor(native.kind));
+    // A frame's own properties, set below, would each come back as an event, for nothing:
+    // their changes are watched from once they are set.
+    const uint32_t events = eventMaskFor(native.kind);
+    values.push_back(isFrame ? events & ~uint32_t{XCB_EVENT_MASK_PROPERTY_CHANGE} : events);
     if (ownVisual) {
         mask |= XCB_CW_COLORMAP;
         values.push_back(colormap_);
@@ -229,10 +239,11 @@ bool X11Driver::createNative(HWND hwnd, NativeWindow& native) {
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, hwnd, atoms_._NET_WM_ICON, XCB_ATOM_CARDINAL, 32,
                                 static_cast<uint32_t>(icon.size()), icon.data());
         icon.clear();
+        xcb_change_window_attributes(c, hwnd, XCB_CW_EVENT_MASK, &events);
     }
     // A frame is mapped by show(), once the manager had a chance to tell its decorations.
     if (native.spec.visible && !isFrame) xcb_map_window(c, hwnd);
-    xcb_flush(c);
+    flush();
     return true;
 }
 
@@ -288,7 +299,7 @@ void X11Driver::setGeometry(HWND hwnd, const Rect& rect) {
     xcb_configure_window(connection_.get(), hwnd,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          values);
-    xcb_flush(connection_.get());
+    flush();
 }
 
 void X11Driver::show(HWND hwnd, bool visible) {
@@ -304,11 +315,19 @@ void X11Driver::show(HWND hwnd, bool visible) {
     }
     xcb_connection_t* c = connection_.get();
     if (visible) {
-        if (isFrame) oneCopy_.publish(c, hwnd);
-        xcb_map_window(c, hwnd);
-        xcb_flush(c);
-        if (isFrame) awaitDecorations(hwnd);
+        if (!isFrame) {
+            xcb_map_window(c, hwnd);
+            flush();
+        } else if (canHoldMap(*w)) {
+            w->record->mapPending = true;  // mapped once the program waits (x11_map.cpp)
+        } else {
+            mapFrame(hwnd);
+        }
     } else {
+        if (isFrame && std::exchange(w->record->mapPending, false)) {
+            w->record->activatePending = false;
+            return;  // never mapped
+        }
         xcb_unmap_window(c, hwnd);
         if (isFrame) {
             // ICCCM: a client withdraws a top-level window with a synthetic UnmapNotify to the root.
@@ -325,10 +344,18 @@ void X11Driver::show(HWND hwnd, bool visible) {
 }
 
 void X11Driver::activate(HWND frame) {
-    const NativeWindow* w = findFrame(frame);
+    NativeWindow* w = findFrame(frame);
     if (!w || !w->created || !usable()) return;
+    if (w->record->mapPending) {
+        w->record->activatePending = true;  // once mapped: neither way applies to an unmapped window
+        return;
+    }
+    activateNow(frame, false);
+}
+
+void X11Driver::activateNow(HWND frame, bool managerJustConfirmed) {
     xcb_connection_t* c = connection_.get();
-    if (managerRunning()) {
+    if (managerJustConfirmed ? manager_.checkWindow() != XCB_WINDOW_NONE : managerRunning()) {
         constexpr uint32_t kSourceApplication = 1;
         sendToManager(c, screen_->root, frame, atoms_._NET_ACTIVE_WINDOW, {kSourceApplication, XCB_CURRENT_TIME, 0});
     } else {
@@ -343,6 +370,8 @@ void X11Driver::activate(HWND frame) {
 void X11Driver::minimize(HWND frame) {
     const NativeWindow* w = findFrame(frame);
     if (!w || !w->created || !usable()) return;
+    if (w->record->mapPending) mapFrame(frame);  // iconified as a window the manager knows
+    if (!(w = findFrame(frame))) return;
     xcb_connection_t* c = connection_.get();
     // Any manager, EWMH or not (twm), iconifies at the ICCCM request.
     if (anyManagerRunning())
@@ -362,7 +391,7 @@ void X11Driver::setText(HWND hwnd, std::string_view text) {
         setTitle(connection_.get(), atoms_, hwnd, text);
     else
         xcb_clear_area(connection_.get(), 1, hwnd, 0, 0, 0, 0);  // an Expose: the core paints the new label
-    xcb_flush(connection_.get());
+    flush();
 }
 
 void X11Driver::setEnabled(HWND hwnd, bool enabled) {
@@ -374,7 +403,7 @@ void X11Driver::setEnabled(HWND hwnd, bool enabled) {
     }
     if (!w->created || w->kind == WidgetKind::Frame || !usable()) return;
     xcb_clear_area(connection_.get(), 1, hwnd, 0, 0, 0, 0);
-    xcb_flush(connection_.get());
+    flush();
 }
 
 void X11Driver::setIcon(HWND frame, std::span<const IconImage> images) {
@@ -400,12 +429,33 @@ void X11Driver::setIcon(HWND frame, std::span<const IconImage> images) {
     else
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, frame, atoms_._NET_WM_ICON, XCB_ATOM_CARDINAL, 32,
                             static_cast<uint32_t>(data.size()), data.data());
-    xcb_flush(c);
+    flush();
 }
 
 void X11Driver::paint(HWND hwnd, const Look& look) {
     NativeWindow* w = find(hwnd);
-    if (!w || !w->created || !usable()) return;
+    if (!w || !w->created || !usable() || !labelText_) return;
+    const auto draw = [&](cairo_t* cr) {
+        const int missing = paintLook(cr, shownLook(*w, look), w->width, w->height, labelText_.get(),
+                                      density_.windowScale, density_.textScale(), paletteOf(palette_));
+        if (!look.text.empty() && look.kind != WidgetKind::Frame)
+            debugLine("label \"%s\" of window 0x%08x drawn, %d characters without a glyph", look.text.c_str(), hwnd,
+                      missing);
+    };
+    if (imageDepth_) {
+        // Drawn in memory and made the window's background (window_image.h).
+        const SurfacePtr image{cairo_image_surface_create(CAIRO_FORMAT_RGB24, w->width, w->height)};
+        draw(ContextPtr{cairo_create(image.get())}.get());
+        cairo_surface_flush(image.get());
+        const NativeWindow* frame = find(w->frame);
+        if (frame && frame->record && frame->record->mapPending) {
+            w->heldImage.reset(cairo_surface_reference(image.get()));  // sent with the frame's map
+            return;
+        }
+        setBackgroundImage(connection_.get(), hwnd, *imageDepth_, image.get());
+        flush();
+        return;
+    }
     if (!w->surface) {
         w->surface.reset(cairo_xcb_surface_create(connection_.get(), hwnd, const_cast<xcb_visualtype_t*>(visual_),
                                                   w->width, w->height));
@@ -414,15 +464,10 @@ void X11Driver::paint(HWND hwnd, const Look& look) {
                 cairoDevice_.reset(cairo_device_reference(device));
         }
     }
-    if (!labelText_) return;
     // Drawn off screen first, then copied in one go: no flicker of half-drawn controls.
     ContextPtr cr{cairo_create(w->surface.get())};
     cairo_push_group(cr.get());
-    const int missing =
-        paintLook(cr.get(), shownLook(*w, look), w->width, w->height, labelText_.get(), density_.windowScale,
-                  density_.textScale(), paletteOf(palette_));
-    if (!look.text.empty() && look.kind != WidgetKind::Frame)
-        debugLine("label \"%s\" of window 0x%08x drawn, %d characters without a glyph", look.text.c_str(), hwnd, missing);
+    draw(cr.get());
     cairo_pop_group_to_source(cr.get());
     cairo_paint(cr.get());
     cr.reset();

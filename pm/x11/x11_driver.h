@@ -88,7 +88,8 @@ private:
         WindowSpec spec;           // what it is created with; its rect kept current until then
         int width = 1;             // size of the X window
         int height = 1;
-        SurfacePtr surface;        // created on first paint
+        SurfacePtr surface;        // created on first paint (where windows are not drawn as images)
+        SurfacePtr heldImage;      // its look, drawn while its frame's map is held: sent with the map
         std::optional<FrameRecord> record;  // a frame's, made with it; none for the windows inside
     };
 
@@ -96,6 +97,9 @@ private:
               uint8_t depth);
 
     bool usable();  // false once the connection is gone, after saying so once on stderr
+    // Sends what was asked, unless a frame is being made whose map may be held: then it all
+    // goes with the map, in one burst, so that no answer to a part of it comes back first.
+    void flush();
     bool managerRunning();  // an EWMH manager
     bool anyManagerRunning();  // any window manager, EWMH or not
     void deliver(const xcb_generic_event_t& event, EventSink& sink);
@@ -140,6 +144,19 @@ private:
     void onReparented(const xcb_reparent_notify_event_t& event, EventSink& sink);
     // Sends back every round trip asked of the program (_PM_SYNC) since it last waited.
     void answerSyncs();
+    // Maps the frames shown since the program last waited (x11_map.cpp): by then the windows
+    // inside them are made, placed and painted, so that each appears whole at once.
+    void mapHeldFrames(EventSink& sink);
+    // Whether a frame shown now can wait for its map: its decorations are settled before it is
+    // mapped (no manager, or one that told them), so the client area the program reads next
+    // is the one it keeps.
+    bool canHoldMap(const NativeWindow& frame) const;
+    // Maps a frame shown, learns its decorations as they stand once mapped, and makes it
+    // active when that was asked.
+    void mapFrame(HWND frame);
+    // Asks for the frame to become active, through the manager where one speaks EWMH: as
+    // confirmed when the frame was made, a moment ago, or looked at again.
+    void activateNow(HWND frame, bool managerJustConfirmed);
     // A frame gained or lost the keyboard focus: its focused control is drawn again (the focus
     // ring shows only in the active frame), and a screen reader is told.
     void onFocusChanged(const xcb_focus_in_event_t& event, bool in);
@@ -198,6 +215,8 @@ private:
     std::unique_ptr<Keyboard> keyboard_;  // loaded on the first key: most runs never see one
     bool keyboardTried_ = false;
     DevicePtr cairoDevice_;  // finished after the surfaces below, before the connection
+    std::optional<uint8_t> imageDepth_;  // windows drawn as images set as their background (window_image.h)
+    bool quiet_ = false;  // flush() holds the requests: a frame is being made and its map may be held
     std::unique_ptr<MessageCatalog> catalog_;  // opened on the first label
     DesktopText desktopText_;    // the desktop's font and text rendering, read with the density
     PangoContextPtr labelText_;  // the labels' font and rendering options, made on the first paint

@@ -37,6 +37,12 @@ bool X11Driver::deliverAll(EventSink& sink) {
 
 bool X11Driver::poll(EventSink& sink) {
     if (!usable()) return false;
+    // A frame made but not shown holds nothing back; one shown holds its map until the wait.
+    const auto held = [](const auto& w) { return w.second.record && w.second.record->mapPending; };
+    if (quiet_ && std::ranges::none_of(windows_, held)) {
+        quiet_ = false;
+        xcb_flush(connection_.get());
+    }
     if (accessibility_) accessibility_->process(sink);
     takeDesktopLook();
     return deliverAll(sink);
@@ -45,6 +51,9 @@ bool X11Driver::poll(EventSink& sink) {
 bool X11Driver::wait(std::optional<uint64_t> deadline, EventSink& sink) {
     if (!usable()) return false;
     xcb_connection_t* c = connection_.get();
+    mapHeldFrames(sink);
+    if (!usable()) return false;
+    quiet_ = false;
     xcb_flush(c);
     // A screen reader's press already read (while the bridge waited for an answer) is not kept
     // waiting for the display.

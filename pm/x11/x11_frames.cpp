@@ -47,6 +47,9 @@ bool X11Driver::realise(HWND frame) {
     NativeWindow* f = findFrame(frame);
     if (!f) return false;
     if (f->created) return true;
+    // Where its decorations are known before mapping, its map may wait for the program's
+    // first wait: until then what is asked goes out only where an answer is waited for.
+    quiet_ = !desktop_.anyManager || desktop_.asksFrameExtents;
     if (!createNative(frame, *f)) return false;
     xcb_connection_t* c = connection_.get();
 
@@ -55,8 +58,13 @@ bool X11Driver::realise(HWND frame) {
     // whether it does was read with the manager at start-up.
     if (desktop_.asksFrameExtents) {
         requestFrameExtents(c, atoms_, screen_->root, frame);
-        waitForExtents(frame, kFrameExtentsWaitMs);
-        if (auto told = toldDecorations(frame, true)) setDecorations(frame, told->first, told->second);
+        xcb_flush(c);  // with the frame's making, before the confirmation's answer is waited for
+        // The manager the root named at start-up is confirmed with the frame's requests: one
+        // that died left its name behind, and nobody would answer.
+        if (manager_.checkWindow() != XCB_WINDOW_NONE) {
+            waitForExtents(frame, kFrameExtentsWaitMs);
+            if (auto told = toldDecorations(frame, true)) setDecorations(frame, told->first, told->second);
+        }
     }
 
     // The windows made inside the frame while it waited, parents before their children.
@@ -308,7 +316,7 @@ void X11Driver::placeFrame(HWND frame, NativeWindow& window) {
         xcb_configure_window(c, frame, mask | XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
     else
         xcb_configure_window(c, frame, mask, values + 2);
-    xcb_flush(c);
+    flush();
 }
 
 void X11Driver::onPropertyChanged(const xcb_property_notify_event_t& event, EventSink& sink) {
@@ -361,6 +369,10 @@ void X11Driver::onConfigured(const xcb_configure_notify_event_t& event, EventSin
     if (event.width == dimension(f->record->asked.cx) && event.height == dimension(f->record->asked.cy)) {
         f->record->answered = true;
         if (!keptAt(std::nullopt)) return;
+    } else if (f->record->mapPending && (event.response_type & 0x80)) {
+        // A manager's note on a window it has not taken in (openbox sends one as it answers
+        // _NET_REQUEST_FRAME_EXTENTS): the size the window had then, not one it keeps.
+        return;
     } else {
         // What the server shows now: the event may be older than the last request.
         auto geometry = reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, frame), xcb_get_geometry_reply);

@@ -1,7 +1,7 @@
 // x11_startup.cpp - what the driver reads of the display once, as it connects: the layer's
-// atoms, the window manager, the desktop's density as toolkits read it from the settings, and the
-// monitors, in two round trips (three for a manager first seen, whose check window is confirmed),
-// with the extensions cairo asks for at its first paint.
+// atoms, the one-copy claim, the window manager, the desktop's density as toolkits read it from
+// the settings, and the monitors, in two round trips (three where a settings manager runs), with
+// the extensions cairo asks for where it draws through the connection.
 #include "pm/x11/x11_driver.h"
 
 #include "pm/x11/desktop_scale.h"
@@ -60,24 +60,29 @@ void X11Driver::readAtStartUp(const StartUpRequests& asked) {
     desktop_.anyManager =
         managerRedirects(reply<xcb_get_window_attributes_reply_t>(c, rootCookie, xcb_get_window_attributes_reply).get());
 
-    // Second batch: the density's sources and the monitors travel with the first look at the
-    // manager and what it supports, which costs its round trip (its check window is confirmed)
-    // here, while connecting, so that every switch-list query takes two at most. BIG-REQUESTS
-    // is switched on here too, as cairo will ask (its presence is known by now).
+    // Second batch: the one-copy claim's look at its name under a grab, the density's sources, the
+    // monitors, the manager's check window and what it supports, in one round trip. The check
+    // window the root names is confirmed with the next batch, the frame's making. BIG-REQUESTS
+    // is switched on here too, for the windows' images (its presence is known by now).
+    oneCopy_.look(c);
+    // Under the claim's grab and before the settings are read: a change made once the grab ends
+    // is told. (A copy that finds another running reads events itself, then ends.)
+    watchDesktopSettings();
     xcb_prefetch_maximum_request_length(c);
     const auto supportedCookie = xcb_get_property(c, 0, screen_->root, atoms_._NET_SUPPORTED, XCB_ATOM_ATOM, 0, 4096);
-    watchDesktopSettings();  // before they are read: a change after the read is told
+    ManagerWatch::Look managerLook = manager_.request(c, atoms_, screen_->root);
     DesktopScaleReader scale;
     scale.send(c, screen_->root, settingsSelection_);
     MonitorReader monitors;
     monitors.send(c, randr, screen_->root, workAreaAtom_, currentDesktopAtom_);
+    oneCopy_.settle(c);  // the grab ends with its answer
     if (randr && randr->present) {
         xcb_randr_select_input(c, screen_->root, kMonitorEvents);
         randrEvents_ = randr->first_event;
     }
-    const bool ewmh = manager_.running(c, atoms_, screen_->root);
     const auto supported = reply<xcb_get_property_reply_t>(c, supportedCookie, xcb_get_property_reply);
-    desktop_.asksFrameExtents = ewmh && listsAtom(supported.get(), atoms_._NET_REQUEST_FRAME_EXTENTS);
+    const bool named = manager_.lookAtRoot(c, atoms_, managerLook) != XCB_WINDOW_NONE;
+    desktop_.asksFrameExtents = named && listsAtom(supported.get(), atoms_._NET_REQUEST_FRAME_EXTENTS);
     const DesktopDensity density = scale.collect(c, settingsProperty_);
     applyDesktopSettings(scale, density);
     auto [list, area] = monitors.collect(c);

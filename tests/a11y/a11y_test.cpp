@@ -503,6 +503,8 @@ TEST(AccessibleFocus, AMoveInsideTheActiveWindowIsHeard) {
         xtest::windowSpec(client, pm::WidgetKind::PushButton, 2, "~Second", {120, 10, 100, 30}, true));
     ASSERT_TRUE(frame && client && first && second);
     driver->focusMoved(frame, first);
+    // Mapped once the program waits, as the core's loop does.
+    ASSERT_TRUE(xtest::pumpUntil(*driver, sink, [&] { return server.viewable(frame); }));
     xcb_set_input_focus(server.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, frame, XCB_CURRENT_TIME);
     server.sync();
 

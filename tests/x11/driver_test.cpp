@@ -147,9 +147,10 @@ TEST_P(FrameTest, IconGoesToNetWmIconImageAfterImage) {
         {1, 1, {0x80FF0000}},
     };
     driver_->setIcon(t.frame, images);
-    // The driver's connection is not the test's: wait until the server has taken the icon.
+    // The driver's connection is not the test's: the driver sends what it was asked at the
+    // latest when the program waits, as the core's loop does here, until the server has it.
     const std::vector<uint32_t> expected{2, 1, 0xFF112233, 0x00000000, 1, 1, 0x80FF0000};
-    xtest::waitUntil([&] { return !server_.property32(t.frame, "_NET_WM_ICON").empty(); }, std::chrono::seconds(5));
+    pump([&] { return !server_.property32(t.frame, "_NET_WM_ICON").empty(); });
     EXPECT_EQ(server_.property32(t.frame, "_NET_WM_ICON"), expected);
 }
 

@@ -72,6 +72,50 @@ ScriptedManager::~ScriptedManager() {
     xcb_disconnect(c_);
 }
 
+bool ScriptedManager::drawn(xcb_window_t window) {
+    Reply<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr), &std::free};
+    if (!g) return false;
+    Reply<xcb_get_image_reply_t> image{
+        xcb_get_image_reply(c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, g->width, g->height, ~0u),
+                            nullptr),
+        &std::free};
+    if (!image || g->depth < 24) return false;
+    const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get()));
+    const int count = xcb_get_image_data_length(image.get()) / 4;
+    for (int i = 1; i < count; ++i)
+        if ((pixels[i] & 0xFFFFFF) != (pixels[0] & 0xFFFFFF)) return true;
+    return false;
+}
+
+std::vector<HeldAtMapRequest> ScriptedManager::mapRequests() const {
+    const std::lock_guard lock(mapRequestsLock_);
+    return mapRequests_;
+}
+
+HeldAtMapRequest ScriptedManager::lookInside(xcb_window_t window) {
+    HeldAtMapRequest held{window};
+    // Each window inside, with whether it is mapped; a drawing is looked for in the innermost
+    // (a window's image holds those of the windows inside it).
+    std::vector<std::pair<xcb_window_t, bool>> pending{{window, false}};
+    while (!pending.empty()) {
+        const auto [parent, viewable] = pending.back();
+        pending.pop_back();
+        Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c_, xcb_query_tree(c_, parent), nullptr), &std::free};
+        if (!tree) continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        const int count = xcb_query_tree_children_length(tree.get());
+        if (count == 0 && parent != window && viewable && drawn(parent)) ++held.drawnInside;
+        for (int i = 0; i < count; ++i) {
+            Reply<xcb_get_window_attributes_reply_t> attributes{
+                xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, children[i]), nullptr), &std::free};
+            ++held.inside;
+            if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED) ++held.mappedInside;
+            pending.emplace_back(children[i], attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE);
+        }
+    }
+    return held;
+}
+
 void ScriptedManager::run() {
     xcb_connection_t* c = c_;
     const xcb_window_t root = server_.root();
@@ -197,7 +241,18 @@ void ScriptedManager::run() {
             switch (event->response_type & 0x7F) {
             case XCB_MAP_REQUEST: {
                 const auto& e = reinterpret_cast<const xcb_map_request_event_t&>(*event);
+                // Looked at as the request arrives, and again once taken in and mapped, under a
+                // grab: the program can do nothing between, so what shows then is what it sent
+                // before it asked for the map (the windows' backgrounds).
+                xcb_grab_server(c);
+                HeldAtMapRequest held = lookInside(e.window);
                 if (!clients.contains(e.window)) take(e.window);
+                held.drawnInside = lookInside(e.window).drawnInside;
+                xcb_ungrab_server(c);
+                {
+                    const std::lock_guard lock(mapRequestsLock_);
+                    mapRequests_.push_back(held);
+                }
                 break;
             }
             case XCB_CONFIGURE_REQUEST:

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <optional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace xtest {
 
@@ -39,6 +41,16 @@ struct ManagerScript {
     bool dropFirstConfigureRequest = false;
 };
 
+// What a window held as its map was asked for: the windows inside it, at any depth, how many
+// of them were mapped (they show as soon as it does), and how many showed a drawing (more than
+// one colour) the moment it was mapped, before its program could draw anything more.
+struct HeldAtMapRequest {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    int inside = 0;
+    int mappedInside = 0;
+    int drawnInside = 0;
+};
+
 class ScriptedManager {
 public:
     ScriptedManager(XServer& server, ManagerScript script);
@@ -46,8 +58,17 @@ public:
     ScriptedManager(const ScriptedManager&) = delete;
     ScriptedManager& operator=(const ScriptedManager&) = delete;
 
+    // Each window whose map was asked of the manager, in the order asked, looked at before the
+    // manager took it in: the server had carried out every request its program sent before.
+    std::vector<HeldAtMapRequest> mapRequests() const;
+
 private:
     void run();
+    HeldAtMapRequest lookInside(xcb_window_t window);
+    bool drawn(xcb_window_t window);  // shows more than one colour
+
+    mutable std::mutex mapRequestsLock_;
+    std::vector<HeldAtMapRequest> mapRequests_;
 
     XServer& server_;
     ManagerScript script_;
