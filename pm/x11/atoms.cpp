@@ -27,6 +27,15 @@ Atoms collectAtoms(xcb_connection_t* c, const AtomRequests& requests) {
     return atoms;
 }
 
+xcb_intern_atom_cookie_t internAtom(xcb_connection_t* c, std::string_view name) {
+    return xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.data());
+}
+
+xcb_atom_t atomOf(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
+    const auto r = reply<xcb_intern_atom_reply_t>(c, cookie, xcb_intern_atom_reply);
+    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
 int screenNumber(xcb_connection_t* c, const xcb_screen_t& screen) {
     int number = 0;
     for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it), ++number)

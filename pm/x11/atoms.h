@@ -3,6 +3,8 @@
 
 #include <xcb/xcb.h>
 
+#include <string_view>
+
 namespace pm::x11 {
 
 #define PM_X11_ATOMS(X)                 \
@@ -47,6 +49,11 @@ struct AtomRequests {
 };
 AtomRequests requestAtoms(xcb_connection_t* c);
 Atoms collectAtoms(xcb_connection_t* c, const AtomRequests& requests);
+
+// One atom of a name known only at run time (a screen's selection), sent to travel with other
+// requests, and its answer collected: XCB_ATOM_NONE when it could not be interned.
+xcb_intern_atom_cookie_t internAtom(xcb_connection_t* c, std::string_view name);
+xcb_atom_t atomOf(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie);
 
 // The screen's number among the display's roots: the selections that belong to a screen (its
 // settings manager's, the one-copy claim's) are named after it.

@@ -39,15 +39,6 @@ EventPtr awaitEvent(xcb_connection_t* c, const std::function<bool(const xcb_gene
     }
 }
 
-xcb_atom_t atomOf(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
-    const auto r = reply<xcb_intern_atom_reply_t>(c, cookie, xcb_intern_atom_reply);
-    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-xcb_intern_atom_cookie_t intern(xcb_connection_t* c, const std::string& name) {
-    return xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str());
-}
-
 // The 32-bit value of a property holding one item of `type`; nullopt when it holds no such
 // thing (or the window is gone).
 std::optional<uint32_t> single(xcb_connection_t* c, xcb_get_property_cookie_t cookie, xcb_atom_t type) {
@@ -76,7 +67,7 @@ SingleInstance SingleInstance::ask(xcb_connection_t* c, const xcb_screen_t& scre
                       XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, self.owner_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         static_cast<uint32_t>(self.selectionName_.size()), self.selectionName_.data());
-    self.asked_ = Asked{intern(c, self.selectionName_), intern(c, "_PM_ONE_COPY"), intern(c, "_NET_WM_PID")};
+    self.asked_ = Asked{internAtom(c, self.selectionName_), internAtom(c, "_PM_ONE_COPY"), internAtom(c, "_NET_WM_PID")};
     return self;
 }
 

@@ -17,15 +17,6 @@
 namespace pm::x11 {
 namespace {
 
-xcb_intern_atom_cookie_t intern(xcb_connection_t* c, const std::string& name) {
-    return xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str());
-}
-
-xcb_atom_t atomOf(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
-    auto r = reply<xcb_intern_atom_reply_t>(c, cookie, xcb_intern_atom_reply);
-    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 constexpr uint16_t kMonitorEvents = XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
                                     XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE;
 
@@ -41,10 +32,10 @@ X11Driver::StartUpRequests X11Driver::askAtStartUp() {
     xcb_prefetch_extension_data(c, &xcb_shm_id);
     xcb_prefetch_extension_data(c, &xcb_big_requests_id);
     return {xcb_get_window_attributes(c, screen_->root),
-            intern(c, "_XSETTINGS_S" + std::to_string(screenNumber(c, *screen_))),
-            intern(c, "_XSETTINGS_SETTINGS"),
-            intern(c, "_NET_WORKAREA"),
-            intern(c, "_NET_CURRENT_DESKTOP"),
+            internAtom(c, "_XSETTINGS_S" + std::to_string(screenNumber(c, *screen_))),
+            internAtom(c, "_XSETTINGS_SETTINGS"),
+            internAtom(c, "_NET_WORKAREA"),
+            internAtom(c, "_NET_CURRENT_DESKTOP"),
             requestAtoms(c)};
 }
 
