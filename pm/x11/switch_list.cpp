@@ -189,8 +189,8 @@ Seen Looker::collect(const Probe& p) {
     SwitchEntry entry = entryOf(false);
     const bool titleFromFallback = entry.title.empty();
     if (titleFromFallback) {
-        // The name that gave the title last time is gone: the rows left out are asked now, one
-        // round trip more.
+        // No title before the rows that stand in for it: any of them left out (the name that
+        // gave the title last time is gone) is asked now, one round trip more.
         Probe::Properties late;
         for (size_t i = 0; i < read.size(); ++i)
             if (kEntryProperties[i].titleFallback && !asked[i]) late[i] = requestProperty(p.window, kEntryProperties[i]);
