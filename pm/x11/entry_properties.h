@@ -44,6 +44,9 @@ struct EntryProperty {
     AtomRef type;    // XCB_GET_PROPERTY_TYPE_ANY: any type, judged when it is read
     uint32_t longs;  // how much of it is fetched
     ApplyProperty apply;
+    // Gives the title only where the rows before it gave none: a read that knows those give one
+    // may leave it out.
+    bool titleFallback = false;
 };
 
 // The appliers of the rows below (entry_properties.cpp).
@@ -56,11 +59,11 @@ void applyNetWmPid(SwitchEntry& entry, const xcb_get_property_reply_t* value, co
 // came back in this order; a change of any of them drops what was kept of that window, so that
 // the next look reads it afresh: a property added here is read, applied and watched.
 inline constexpr EntryProperty kEntryProperties[] = {
-    {{&Atoms::_NET_WM_NAME}, {&Atoms::UTF8_STRING}, kTitleFetchLongs, applyNetWmName},
+    {{&Atoms::_NET_WM_NAME}, {&Atoms::UTF8_STRING}, kTitleFetchLongs, applyNetWmName, false},
     // After _NET_WM_NAME: it gives the title only where that one gave none.
-    {{.fixed = XCB_ATOM_WM_NAME}, {.fixed = XCB_GET_PROPERTY_TYPE_ANY}, kTitleFetchLongs, applyWmName},
-    {{&Atoms::_NET_WM_STATE}, {.fixed = XCB_ATOM_ATOM}, 32, applyNetWmState},
-    {{&Atoms::_NET_WM_PID}, {.fixed = XCB_ATOM_CARDINAL}, 1, applyNetWmPid},
+    {{.fixed = XCB_ATOM_WM_NAME}, {.fixed = XCB_GET_PROPERTY_TYPE_ANY}, kTitleFetchLongs, applyWmName, true},
+    {{&Atoms::_NET_WM_STATE}, {.fixed = XCB_ATOM_ATOM}, 32, applyNetWmState, false},
+    {{&Atoms::_NET_WM_PID}, {.fixed = XCB_ATOM_CARDINAL}, 1, applyNetWmPid, false},
 };
 inline constexpr size_t kEntryPropertyCount = std::size(kEntryProperties);
 

@@ -71,10 +71,16 @@ const SwitchEntryCache::Known* SwitchEntryCache::use(xcb_window_t window) {
     return it->second.known ? &*it->second.known : nullptr;
 }
 
-void SwitchEntryCache::store(const Known& known) {
+bool SwitchEntryCache::readsTitleFallback(xcb_window_t window) const {
+    const auto it = watched_.find(window);
+    return it == watched_.end() || it->second.titleFromFallback;
+}
+
+void SwitchEntryCache::store(const Known& known, bool titleFromFallback) {
     const auto it = watched_.find(known.entry.hwnd);
     if (it == watched_.end()) return;
     Watched& w = it->second;
+    w.titleFromFallback = titleFromFallback;
     if (!w.unwatched) {
         w.known = known;
         return;

@@ -37,7 +37,11 @@ namespace pm::x11 {
 // manager's two visible names) stops being watched at the end of the look that counted them,
 // and is read at every look instead, in the same batch as the manager's list. What such a read
 // finds is never kept, so no look takes it from the cache; after kSteadyLooksToWatchAgain looks
-// in a row have read the same of it, it is watched again before the next read of it.
+// in a row have read the same of it, it is watched again before the next read of it. Such a read
+// leaves out WM_NAME where the last one found the title in _NET_WM_NAME (and asks it at once if
+// that name has gone): the X server writes each reply on its own as it makes it, and the look
+// waits again whenever it has read all that was written, so the fewer requests its batch holds,
+// the sooner the server is through them and the fewer times the utility blocks.
 class SwitchEntryCache {
 public:
     // The event mask selected on another program's watched window.
@@ -79,8 +83,13 @@ public:
     const Known* use(xcb_window_t window);
     // Room for `windows` watched windows, before a look that may watch that many.
     void reserve(size_t windows) { watched_.reserve(windows); }
-    // Keeps what was read of a watched window after watch() was sent.
-    void store(const Known& known);
+    // Keeps what was read of a watched window after watch() was sent. `titleFromFallback`: its
+    // title came from a row of kEntryProperties that only stands in for the rows before it.
+    void store(const Known& known, bool titleFromFallback);
+    // Whether the next read of an unwatched window must ask the rows that only stand in for the
+    // title (WM_NAME): unless its last read found the title before them. A read that leaves them
+    // out and then finds no title asks them at once.
+    bool readsTitleFallback(xcb_window_t window) const;
     // Ends a look: forgets the windows it neither used nor watched, and stops watching other
     // programs' windows forgotten, so that the cache holds no more than one look's windows;
     // stops watching the windows whose events since the last look cost more than reading them.
@@ -112,6 +121,7 @@ private:
         bool unwatched = false;      // its events are not selected: read at every look, never kept
         std::optional<Known> lastRead;  // unwatched: what the last look read of it
         int steadyLooks = 0;            // unwatched: looks in a row that read the same of it
+        bool titleFromFallback = true;  // its last read took the title from WM_NAME (or found none)
     };
     std::unordered_map<xcb_window_t, Watched> watched_;
     uint64_t look_ = 1;  // the look under way

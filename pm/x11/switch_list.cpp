@@ -27,8 +27,8 @@ using PropertyPtr = XcbPtr<xcb_get_property_reply_t>;
 struct Probe {
     xcb_window_t window = XCB_WINDOW_NONE;
     size_t slot = 0;  // the root's child it stands under, which gives its place in the list
-    // One request for each of kEntryProperties, in its order.
-    using Properties = std::array<xcb_get_property_cookie_t, kEntryPropertyCount>;
+    // A request for each of kEntryProperties, in its order; none for a row left out.
+    using Properties = std::array<std::optional<xcb_get_property_cookie_t>, kEntryPropertyCount>;
     std::optional<Properties> properties;
     std::optional<xcb_get_property_cookie_t> wmState;
     std::optional<xcb_query_tree_cookie_t> tree;
@@ -57,20 +57,22 @@ public:
     // The replies of reads sent ahead and never asked for are dropped as they come.
     ~Looker() {
         for (const auto& [window, p] : ahead_)
-            for (const xcb_get_property_cookie_t cookie : *p.properties) xcb_discard_reply(c_, cookie.sequence);
+            for (const auto& cookie : *p.properties)
+                if (cookie) xcb_discard_reply(c_, cookie->sequence);
     }
     Looker(const Looker&) = delete;
     Looker& operator=(const Looker&) = delete;
 
     // Sends ahead the reads of the windows the cache does not watch, which every look reads, so
     // that they travel with the request for the manager's list. A window watched again here
-    // is watched before its read, which can then be kept.
+    // is watched before its read, which can then be kept. WM_NAME is left out where the last
+    // read found the title before it.
     void readAhead(const std::vector<xcb_window_t>& windows) {
         for (const xcb_window_t window : windows) {
             cache_.watchIfSettled(c_, window);
             Probe p;
             p.window = window;
-            p.properties = requestProperties(window);
+            p.properties = requestProperties(window, cache_.readsTitleFallback(window));
             ahead_.emplace(window, std::move(p));
         }
     }
@@ -95,7 +97,7 @@ public:
         const bool knownEnough = known && (!(ask & kViewable) || known->viewable.has_value());
         if (entry && !knownEnough) {
             cache_.watch(c_, window);
-            p.properties = requestProperties(window);
+            p.properties = requestProperties(window, true);
             if (ask & kViewable) p.attributes = xcb_get_window_attributes(c_, window);
         }
         if (ask & kClient) p.wmState = xcb_get_property(c_, 0, window, atoms_.WM_STATE, atoms_.WM_STATE, 0, 1);
@@ -121,15 +123,18 @@ public:
 
 private:
     Seen collect(const Probe& p);
-    // One request for each of kEntryProperties, in its order.
-    Probe::Properties requestProperties(xcb_window_t window) {
+    // A request for each of kEntryProperties, in its order, but for the rows that only stand in
+    // for the title unless `titleFallback`.
+    Probe::Properties requestProperties(xcb_window_t window, bool titleFallback) {
         Probe::Properties asked;
         for (size_t i = 0; i < kEntryPropertyCount; ++i) {
             const EntryProperty& property = kEntryProperties[i];
-            asked[i] = xcb_get_property(c_, 0, window, property.name.of(atoms_), property.type.of(atoms_), 0,
-                                        property.longs);
+            if (!property.titleFallback || titleFallback) asked[i] = requestProperty(window, property);
         }
         return asked;
+    }
+    xcb_get_property_cookie_t requestProperty(xcb_window_t window, const EntryProperty& property) {
+        return xcb_get_property(c_, 0, window, property.name.of(atoms_), property.type.of(atoms_), 0, property.longs);
     }
 
     xcb_connection_t* c_;
@@ -164,15 +169,36 @@ Seen Looker::collect(const Probe& p) {
         known(p.window, seen);
         return seen;
     }
+    const Probe::Properties& asked = *p.properties;
     std::array<PropertyPtr, kEntryPropertyCount> read;
-    for (size_t i = 0; i < read.size(); ++i) read[i] = pm::x11::collect(c_, (*p.properties)[i]);
+    for (size_t i = 0; i < read.size(); ++i)
+        if (asked[i]) read[i] = pm::x11::collect(c_, *asked[i]);
     // The window may have gone since it was listed: then every request failed.
     if (std::ranges::none_of(read, [](const PropertyPtr& r) { return bool(r); })) return seen;
 
-    SwitchEntry entry;
-    entry.hwnd = p.window;
-    for (size_t i = 0; i < read.size(); ++i) kEntryProperties[i].apply(entry, read[i].get(), atoms_);
-    cache_.store({entry, p.attributes ? std::optional(seen.viewable) : std::nullopt});
+    // The entry from what was read, with or without the rows that only stand in for the title.
+    auto entryOf = [&](bool titleFallback) {
+        SwitchEntry entry;
+        entry.hwnd = p.window;
+        for (size_t i = 0; i < read.size(); ++i) {
+            const EntryProperty& property = kEntryProperties[i];
+            property.apply(entry, property.titleFallback && !titleFallback ? nullptr : read[i].get(), atoms_);
+        }
+        return entry;
+    };
+    SwitchEntry entry = entryOf(false);
+    const bool titleFromFallback = entry.title.empty();
+    if (titleFromFallback) {
+        // No title before the rows that stand in for it: any of them left out (the name that
+        // gave the title last time is gone) is asked now, one round trip more.
+        Probe::Properties late;
+        for (size_t i = 0; i < read.size(); ++i)
+            if (kEntryProperties[i].titleFallback && !asked[i]) late[i] = requestProperty(p.window, kEntryProperties[i]);
+        for (size_t i = 0; i < read.size(); ++i)
+            if (late[i]) read[i] = pm::x11::collect(c_, *late[i]);
+        entry = entryOf(true);
+    }
+    cache_.store({entry, p.attributes ? std::optional(seen.viewable) : std::nullopt}, titleFromFallback);
     seen.entry = std::move(entry);
     return seen;
 }

@@ -255,10 +255,14 @@ TEST_P(ForeignTest, AWindowRenamedBetweenLooksIsSeenAsItIsAtEachLook) {
         int renames;       // before the last, each to a title of its own
         std::string last;  // empty: no rename at all
         bool watchedAfter;
+        bool wmNameOnly = false;  // then its _NET_WM_NAME removed, and WM_NAME alone set to `last`
     };
     const Case cases[] = {
         {"a storm of renames ending in the fax title", 40, fax, false},
         {"a storm ending away from it", 40, "Terminal 40", false},
+        {"a storm, then its UTF-8 name removed: its WM_NAME", 40, "xterm", false, true},
+        {"a storm that gives it a UTF-8 name again", 40, "Terminal 40", false},
+        {"its UTF-8 name removed while not watched, no storm", 0, "xterm", false, true},
         {"no rename while not watched", 0, "", false},
         {"one rename into the fax title while not watched", 0, fax, false},
         {"one rename away while not watched", 0, "Terminal", false},
@@ -268,7 +272,15 @@ TEST_P(ForeignTest, AWindowRenamedBetweenLooksIsSeenAsItIsAtEachLook) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         for (int i = 0; i < k.renames; ++i) busy.setTitle("Terminal " + std::to_string(i));
-        if (!k.last.empty()) busy.setTitle(title = k.last);
+        if (k.wmNameOnly) {
+            xcb_delete_property(server_.connection(), busy.id(), server_.atom("_NET_WM_NAME"));
+            xcb_change_property(server_.connection(), XCB_PROP_MODE_REPLACE, busy.id(), XCB_ATOM_WM_NAME,
+                                XCB_ATOM_STRING, 8, static_cast<uint32_t>(k.last.size()), k.last.data());
+            server_.sync();
+            title = k.last;
+        } else if (!k.last.empty()) {
+            busy.setTitle(title = k.last);
+        }
         look(title);
         look(title);  // and again with nothing changed in between
         EXPECT_EQ(watchedByDriver(c, busy.id()), k.watchedAfter);
