@@ -86,18 +86,17 @@ bool X11Driver::frameActive(HWND frame) {
     return w && w->frame == frame;
 }
 
-void X11Driver::onFocusChanged(const xcb_focus_in_event_t& event, bool in) {
+void X11Driver::onFocusChanged(const xcb_focus_in_event_t& event, bool in, EventSink& sink) {
     NativeWindow* w = findFrame(event.event);
     // Focus moving inside the frame, or following the pointer, and a manager's grabs while it
     // switches windows are not the frame's own gain or loss.
     if (!w || event.detail == XCB_NOTIFY_DETAIL_INFERIOR || event.detail == XCB_NOTIFY_DETAIL_POINTER ||
         event.mode == XCB_NOTIFY_MODE_GRAB || event.mode == XCB_NOTIFY_MODE_UNGRAB)
         return;
-    if (std::exchange(w->record->active, in) != in && w->record->focusedControl != NULLHANDLE && usable()) {
-        // Its focus ring shows only while the frame is active: an Expose, and the core paints it.
-        xcb_clear_area(connection_.get(), 1, w->record->focusedControl, 0, 0, 0, 0);
-        xcb_flush(connection_.get());
-    }
+    // Its focus ring shows only while the frame is active: the core paints the control again at
+    // once, without asking the server for an Expose first.
+    if (std::exchange(w->record->active, in) != in && w->record->focusedControl != NULLHANDLE && usable())
+        sink.exposed(w->record->focusedControl);
     if (!accessibility_) return;
     accessibility_->frameActivated(event.event, in);
     if (const HWND control = focusedControl(event.event)) accessibility_->focusChanged(control, in);

@@ -159,7 +159,7 @@ private:
     void activateNow(HWND frame, bool managerJustConfirmed);
     // A frame gained or lost the keyboard focus: its focused control is drawn again (the focus
     // ring shows only in the active frame), and a screen reader is told.
-    void onFocusChanged(const xcb_focus_in_event_t& event, bool in);
+    void onFocusChanged(const xcb_focus_in_event_t& event, bool in, EventSink& sink);
     // What the session bus told of the desktop's look (the portal's colour scheme), applied.
     void takeDesktopLook();
     // The look a window is drawn with: the core's, without the focus ring outside the active frame.

@@ -160,7 +160,7 @@ void X11Driver::deliver(const xcb_generic_event_t& event, EventSink& sink) {
     case XCB_FOCUS_IN:
     case XCB_FOCUS_OUT:
         onFocusChanged(reinterpret_cast<const xcb_focus_in_event_t&>(event),
-                       (event.response_type & 0x7F) == XCB_FOCUS_IN);
+                       (event.response_type & 0x7F) == XCB_FOCUS_IN, sink);
         break;
     case XCB_CONFIGURE_NOTIFY:
         onConfigured(reinterpret_cast<const xcb_configure_notify_event_t&>(event), sink);
